@@ -1,0 +1,117 @@
+#include "schema.h"
+
+#include "exifcolumns.h"
+
+namespace vevez {
+namespace {
+
+QString sqlType(ExifType type)
+{
+    switch (type) {
+    case ExifType::Integer:
+        return QStringLiteral("INTEGER");
+    case ExifType::Float:
+        return QStringLiteral("REAL");
+    case ExifType::Date: // "yyyy-mm-dd"
+    case ExifType::Text:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+QStringList version1()
+{
+    // Field names, order, required flags and indexes of the eight tables. Dates are
+    // stored as "yyyy-mm-dd" text, date-times as ISO text, booleans as 0/1.
+    return {
+        QStringLiteral("CREATE TABLE PastasFavoritas ("
+                       " StarNumber INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " local INTEGER NOT NULL,"
+                       " NomeFavoritas TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX idx_local ON PastasFavoritas(local)"),
+        QStringLiteral("CREATE TABLE Favoritas ("
+                       " stars INTEGER NOT NULL,"
+                       " path TEXT NOT NULL,"
+                       " file TEXT NOT NULL,"
+                       " thumb BLOB,"
+                       " auxexif BLOB)"),
+        QStringLiteral("CREATE INDEX idx_favoritas_stars ON Favoritas(stars)"),
+        QStringLiteral("CREATE INDEX idx_favoritas_file ON Favoritas(path, file)"),
+        QStringLiteral("CREATE TABLE FavoritasNet ("
+                       " stars INTEGER NOT NULL,"
+                       " Descricao TEXT NOT NULL,"
+                       " url TEXT,"
+                       " thumb BLOB,"
+                       " lastsize INTEGER,"
+                       " actualsize INTEGER,"
+                       " changed INTEGER)"),
+        QStringLiteral("CREATE INDEX idx_favoritasnet_stars ON FavoritasNet(stars)"),
+        QStringLiteral("CREATE TABLE PastasFavoritasMusic ("
+                       " StarNumber INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " NomeFavoritas TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE FavoritasMusic ("
+                       " stars INTEGER,"
+                       " path TEXT,"
+                       " file TEXT,"
+                       " size TEXT)"),
+        QStringLiteral("CREATE INDEX idx_favoritasmusic_stars ON FavoritasMusic(stars)"),
+        QStringLiteral("CREATE TABLE PastasPartilhadas ("
+                       " StarNumber INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " NomePartilha TEXT NOT NULL,"
+                       " MyRemoteUser INTEGER,"
+                       " Password TEXT,"
+                       " RootFolder TEXT,"
+                       " Addr TEXT,"
+                       " Port TEXT,"
+                       " PortChat TEXT,"
+                       " Telefone TEXT,"
+                       " Morada TEXT,"
+                       " Obs TEXT,"
+                       " Foto BLOB,"
+                       " SplitMail INTEGER,"
+                       " MaxSplitMail REAL)"),
+        QStringLiteral("CREATE INDEX idxStar ON PastasPartilhadas(StarNumber)"),
+        QStringLiteral("CREATE TABLE FavoritasPart ("
+                       " user INTEGER NOT NULL,"
+                       " file TEXT NOT NULL,"
+                       " received INTEGER NOT NULL,"
+                       " extension TEXT,"
+                       " ja_enviada INTEGER,"
+                       " thumb BLOB,"
+                       " auxexif BLOB,"
+                       " localpath TEXT,"
+                       " Resampled INTEGER,"
+                       " comment TEXT)"),
+        QStringLiteral("CREATE INDEX idx_favoritaspart_user ON FavoritasPart(user)"),
+        AuxThumbTableStatement(),
+        // The program keeps at most one row per photo; the engine now enforces it.
+        QStringLiteral("CREATE UNIQUE INDEX idx_auxthumb_key ON AuxThumb(path, file)"),
+    };
+}
+
+} // namespace
+
+QString AuxThumbTableStatement()
+{
+    QString sql = QStringLiteral("CREATE TABLE AuxThumb ("
+                                 " path TEXT NOT NULL,"
+                                 " file TEXT NOT NULL,"
+                                 " time TEXT,"
+                                 " size REAL,"
+                                 " aux INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                 " thumb BLOB");
+    for (const ExifColumn& column : kExifColumns) {
+        sql += QStringLiteral(", EXIF_") + QLatin1String(column.name.data(), column.name.size()) +
+               u' ' + sqlType(column.type);
+    }
+    sql += u')';
+    return sql;
+}
+
+const std::vector<QStringList>& SchemaMigrations()
+{
+    static const std::vector<QStringList> migrations{version1()};
+    return migrations;
+}
+
+} // namespace vevez

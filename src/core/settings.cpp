@@ -1,0 +1,198 @@
+#include "settings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QStringDecoder>
+
+#include <vector>
+
+namespace vevez {
+namespace {
+
+struct Section
+{
+    QString name;
+    QStringList lines;
+};
+
+using IniFile = std::vector<Section>;
+
+constexpr QChar kEndOfFileMark(26);
+
+QString decode(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Not UTF-8: the file was written by an older program or by hand on a Windows
+    // machine. Windows-1252 is a superset of Latin-1 for every letter we care about.
+    QStringDecoder cp1252("windows-1252");
+    if (cp1252.isValid())
+        return cp1252(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+bool isSectionHeader(const QString& line)
+{
+    return line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']');
+}
+
+// Parses the text into sections; lines before the first section are dropped.
+IniFile parse(const QString& text)
+{
+    IniFile ini;
+    const QStringList lines = text.split(u'\n');
+    for (QString line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line == QString(kEndOfFileMark))
+            continue;
+        if (isSectionHeader(line)) {
+            ini.push_back({line.mid(1, line.size() - 2), {}});
+            continue;
+        }
+        if (!ini.empty())
+            ini.back().lines.append(line);
+    }
+    return ini;
+}
+
+QByteArray serialise(const IniFile& ini)
+{
+    QString text;
+    for (const Section& section : ini) {
+        if (section.lines.isEmpty())
+            continue;
+        text += u'[' + section.name + u"]\r\n";
+        for (const QString& line : section.lines)
+            text += line + u"\r\n";
+        text += u"\r\n";
+    }
+    return text.toUtf8();
+}
+
+// Reads the file; an absent file is an empty one. Returns false only when a file
+// that exists cannot be read.
+bool load(const QString& fileName, IniFile* ini, QString* error)
+{
+    ini->clear();
+    QFile file(fileName);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    *ini = parse(decode(file.readAll()));
+    return true;
+}
+
+bool save(const QString& fileName, const IniFile& ini, QString* error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.write(serialise(ini));
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+Section* findSection(IniFile& ini, const QString& name)
+{
+    for (Section& section : ini) {
+        if (section.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &section;
+    }
+    return nullptr;
+}
+
+// Index of the first line whose text before its first "=" is the key, or -1.
+qsizetype findKey(const QStringList& lines, const QString& key)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf(u'=');
+        if (eq < 0)
+            continue;
+        if (QStringView(lines[i]).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString ReadSetting(const QString& file, const QString& section, const QString& key)
+{
+    IniFile ini;
+    if (!load(file, &ini, nullptr))
+        return {};
+    const Section* found = findSection(ini, section);
+    if (!found)
+        return {};
+    const qsizetype row = findKey(found->lines, key);
+    if (row < 0)
+        return {};
+    const QString& line = found->lines[row];
+    return line.mid(line.indexOf(u'=') + 1);
+}
+
+bool WriteSetting(const QString& file, const QString& section, const QString& key,
+                  const QString& value, QString* error)
+{
+    IniFile ini;
+    if (!load(file, &ini, error))
+        return false;
+    Section* target = findSection(ini, section);
+    if (!target) {
+        ini.push_back({section, {}});
+        target = &ini.back();
+    }
+    const QString line = key + u'=' + value;
+    const qsizetype row = findKey(target->lines, key);
+    if (row >= 0) {
+        if (target->lines[row] == line)
+            return true;
+        target->lines[row] = line;
+    } else {
+        target->lines.append(line);
+    }
+    return save(file, ini, error);
+}
+
+bool ClearSettingsSection(const QString& file, const QString& section, QString* error)
+{
+    IniFile ini;
+    if (!load(file, &ini, error))
+        return false;
+    if (Section* found = findSection(ini, section))
+        found->lines.clear();
+    else
+        ini.push_back({section, {}});
+    return save(file, ini, error);
+}
+
+int ReadSettingInt(const QString& file, const QString& section, const QString& key,
+                   int defaultValue)
+{
+    bool ok = false;
+    const int value = ReadSetting(file, section, key).trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool ReadSettingFlag(const QString& file, const QString& section, const QString& key,
+                     const QString& trueText)
+{
+    return ReadSetting(file, section, key).toUpper() == trueText;
+}
+
+} // namespace vevez

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// VEVEZ.INI and the other files of the same INI kind (slideshow documents, the disk
+// EXIF search parameters). The file is never held open: every call reads the whole
+// file, and a write rewrites it at once, so a value written anywhere is seen by the
+// next read and nothing is lost if the program ends abruptly.
+//
+// Sections and keys are matched without regard to case; a value is everything after
+// the first "=" of its line, unchanged. Files are written as UTF-8; a file that is not
+// valid UTF-8 (older files, hand edits) is read as Windows-1252.
+
+namespace vevez {
+
+// The value, or the empty text when the file, the section or the key is missing.
+QString ReadSetting(const QString& file, const QString& section, const QString& key);
+
+// Sets the key's value, creating the file, the section and the key as needed. The file
+// is rewritten only when something changed, through a temporary file and a rename, so
+// a failed write never leaves a half-written file. Returns false (with a message in
+// *error) when the file cannot be read or written.
+bool WriteSetting(const QString& file, const QString& section, const QString& key,
+                  const QString& value, QString* error = nullptr);
+
+// Empties the section (creating it when missing) and rewrites the file. An empty
+// section is not written, so its header appears again only once a key is added.
+bool ClearSettingsSection(const QString& file, const QString& section,
+                          QString* error = nullptr);
+
+// Readers with the conventions of the settings tables.
+// A number: the default when the key is missing or its value is not a whole number.
+int ReadSettingInt(const QString& file, const QString& section, const QString& key,
+                   int defaultValue);
+// A flag: true only when the upper-cased value equals trueText ("TRUE", or "ON").
+bool ReadSettingFlag(const QString& file, const QString& section, const QString& key,
+                     const QString& trueText = QStringLiteral("TRUE"));
+
+} // namespace vevez
