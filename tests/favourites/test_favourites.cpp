@@ -266,6 +266,7 @@ TEST_F(FavouritesTest, ApagarRemovesOnlyTheChosenRowsOfEachKind)
 TEST_F(FavouritesTest, ReceivedFilesLoseTheirRowsAndGoToTheTrashUnderTheirDiskName)
 {
     // The trash of this test lives beside its files.
+    QDir().mkpath(path("data"));
     qputenv("XDG_DATA_HOME", path("data").toUtf8());
     const QString shared = path("Shared/7");
     write("Shared/7/IMG_1.CR2", "raw");
