@@ -1,0 +1,185 @@
+#include "paramtree.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/photometadata.h"
+#include "core/utils.h"
+
+#include <QDir>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vevez::search {
+namespace {
+
+enum class ValueForm { Text, Integer, Number, Exposure, Date };
+
+struct GroupDefinition
+{
+    const char* caption;
+    const char* column;
+    const char* progress;
+    ValueForm form;
+    bool descending;
+};
+
+constexpr std::array<GroupDefinition, kGroupCount> kGroups{{
+    {"Modelos", "EXIF_Make", "Modelos", ValueForm::Text, false},
+    {"Sensibilidade ISO", "EXIF_ISO", "ISO", ValueForm::Integer, false},
+    {"Aberturas", "EXIF_FNumber", "Aberturas", ValueForm::Number, false},
+    {"Velocidades", "EXIF_ExposureTime", "Velocidades", ValueForm::Exposure, true},
+    {"Distância Focal", "EXIF_FocalLength", "Distâncias Focais", ValueForm::Number, false},
+    {"Data (EXIF)", "EXIF_DateTime", "Data (EXIF)", ValueForm::Date, true},
+    {"Largura em pixels (EXIF)", "EXIF_ExifImageWidth", "Largura em pixels (EXIF)",
+     ValueForm::Integer, true},
+    {"Altura em pixels (EXIF)", "EXIF_ExifImageHeight", "Altura em pixels (EXIF)",
+     ValueForm::Integer, true},
+}};
+
+QString statementOf(const GroupDefinition& group)
+{
+    // Texts and dates skip blanks; numbers skip the zero that stands for "not read".
+    const QString present = group.form == ValueForm::Text || group.form == ValueForm::Date
+                                ? QStringLiteral("%1 IS NOT NULL AND %1<>''")
+                                : QStringLiteral("%1 IS NOT NULL AND %1<>0");
+    return QStringLiteral("SELECT DISTINCT %1 FROM AuxThumb WHERE ") + present +
+           QStringLiteral(" ORDER BY %1") +
+           (group.descending ? QStringLiteral(" DESC") : QString());
+}
+
+} // namespace
+
+QString IndexHit::fullPath() const
+{
+    return WithTrailingBackslash(path) + file;
+}
+
+ParameterGroups EmptyParameterGroups()
+{
+    ParameterGroups groups;
+    for (int g = 0; g < kGroupCount; ++g) {
+        const GroupDefinition& d = kGroups[size_t(g)];
+        groups[size_t(g)].caption = QString::fromUtf8(d.caption);
+        groups[size_t(g)].column = QString::fromUtf8(d.column);
+        groups[size_t(g)].progressText = QStringLiteral("A inicializar variáveis de Pesquisa (%1)")
+                                             .arg(QString::fromUtf8(d.progress));
+    }
+    return groups;
+}
+
+bool LoadParameterGroups(const QSqlDatabase& db, ParameterGroups* groups, QString* error,
+                         const std::function<void(int)>& progress)
+{
+    *groups = EmptyParameterGroups();
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (progress)
+            progress(g);
+        const GroupDefinition& d = kGroups[size_t(g)];
+        ParameterGroup& group = (*groups)[size_t(g)];
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(statementOf(d).arg(group.column))) {
+            if (error)
+                *error = query.lastError().text();
+            return false;
+        }
+        QSet<QString> shown;
+        while (query.next()) {
+            const QVariant value = query.value(0);
+            switch (d.form) {
+            case ValueForm::Text:
+                group.texts << value.toString();
+                group.values << value.toString();
+                break;
+            case ValueForm::Integer:
+                group.texts << QString::number(value.toLongLong());
+                group.values << value.toLongLong();
+                break;
+            case ValueForm::Number:
+                group.texts << QString::number(value.toDouble());
+                group.values << value.toDouble();
+                break;
+            case ValueForm::Exposure: {
+                // Several stored numbers may round to one fraction: the first (the
+                // longest time) stands for them all.
+                const QString text = FormatExposure(value.toDouble());
+                if (shown.contains(text))
+                    break;
+                shown.insert(text);
+                group.texts << text;
+                group.values << value.toDouble();
+                break;
+            }
+            case ValueForm::Date: {
+                const QString day = value.toString().left(10);
+                group.texts << day;
+                group.values << value.toString();
+                break;
+            }
+            }
+        }
+    }
+    return true;
+}
+
+SqlCondition TreeCondition(const ParameterGroups& groups,
+                           const std::array<std::vector<int>, kGroupCount>& ticked)
+{
+    SqlCondition condition;
+    QStringList clauses;
+    for (int g = 0; g < kGroupCount; ++g) {
+        const ParameterGroup& group = groups[size_t(g)];
+        std::vector<int> indexes = ticked[size_t(g)];
+        std::sort(indexes.begin(), indexes.end());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+        QStringList alternatives;
+        for (int index : indexes) {
+            if (index < 0 || index >= group.values.size())
+                continue;
+            alternatives << group.column + QStringLiteral("=?");
+            condition.values << group.values[index];
+        }
+        if (!alternatives.isEmpty())
+            clauses << u'(' + alternatives.join(QStringLiteral(" or ")) + u')';
+    }
+    condition.sql = clauses.join(QStringLiteral(" AND "));
+    return condition;
+}
+
+bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
+                   std::vector<IndexHit>* hits, QString* error, bool withThumbs)
+{
+    hits->clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal%1 FROM AuxThumb WHERE ")
+            .arg(withThumbs ? QStringLiteral(", thumb") : QString()) +
+        condition.sql + QStringLiteral(" ORDER BY path, file");
+    if (condition.sql.isEmpty() || !query.prepare(sql)) {
+        if (error)
+            *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
+                                             : query.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < condition.values.size(); ++i)
+        query.bindValue(i, condition.values[i]);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        IndexHit hit;
+        hit.aux = query.value(0).toLongLong();
+        hit.path = query.value(1).toString();
+        hit.file = query.value(2).toString();
+        hit.day = query.value(3).toString();
+        if (withThumbs)
+            hit.thumb = query.value(4).toByteArray();
+        hits->push_back(std::move(hit));
+    }
+    return true;
+}
+
+} // namespace vevez::search

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "exifsearch.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+// The parameter tree of the "Pesquisar" bar: the distinct values of eight EXIF
+// properties found in the photo index, and the condition made from the ticked ones
+// (alternatives within a group, groups combined).
+
+namespace vevez::search {
+
+inline constexpr int kGroupCount = 8;
+
+struct ParameterGroup
+{
+    QString caption;      // "Modelos", "Sensibilidade ISO", ...
+    QString column;       // AuxThumb column
+    QString progressText; // shown while the group is read
+    QStringList texts;    // what each value node shows
+    QVariantList values;  // what each node searches for (the stored value)
+};
+using ParameterGroups = std::array<ParameterGroup, kGroupCount>;
+
+// The eight groups with their captions and columns, without values.
+ParameterGroups EmptyParameterGroups();
+
+// Reads the values of every group from the photo index. progress(group) is called
+// before each group is read (0 to 7). False with the driver's message on failure; the
+// groups read so far are kept.
+bool LoadParameterGroups(const QSqlDatabase& db, ParameterGroups* groups, QString* error,
+                         const std::function<void(int)>& progress = {});
+
+// ticked[g] lists the ticked value indexes of group g (any order). Empty sql when
+// nothing is ticked.
+SqlCondition TreeCondition(const ParameterGroups& groups,
+                           const std::array<std::vector<int>, kGroupCount>& ticked);
+
+// One row of the photo index found by a search or listed for a day.
+struct IndexHit
+{
+    qint64 aux = 0;
+    QString path;
+    QString file;
+    QString day;
+    QByteArray thumb; // JPEG bytes, may be empty
+    QString fullPath() const;
+};
+
+// "select ... from AuxThumb where <condition>" in folder and file order.
+bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
+                   std::vector<IndexHit>* hits, QString* error, bool withThumbs = true);
+
+// More hits than this draw a warning before they are listed.
+inline constexpr int kManyHits = 300;
+
+} // namespace vevez::search
