@@ -1,0 +1,384 @@
+#include "folderlisting.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/photoindex.h"
+#include "core/formats.h"
+#include "core/logging.h"
+#include "core/utils.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtConcurrent>
+
+namespace vevez {
+
+FolderScan EnumerateFolder(const QString& folder, const std::atomic<bool>* cancel)
+{
+    FolderScan scan;
+    // Regular files only, hidden ones included: a directory, a FIFO or a device that
+    // happens to be called "x.jpg" is not a photo, and opening a FIFO would hang.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        if (cancel && cancel->load()) {
+            scan.cancelled = true;
+            break;
+        }
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!IsListedEntry(info.fileName()))
+            continue;
+        ListedEntry entry;
+        entry.name = info.fileName();
+        entry.modified = info.lastModified();
+        entry.size = info.size();
+        scan.totalBytes += entry.size;
+        scan.entries.append(std::move(entry));
+    }
+    return scan;
+}
+
+QString ListingTitle(int fileCount, qint64 totalBytes)
+{
+    return QStringLiteral("   ") + QString::number(fileCount) + QStringLiteral(" ficheiros (") +
+           SizeText(totalBytes) + u')';
+}
+
+struct FolderListing::IndexPassResult
+{
+    FolderScan scan;
+    QList<ThumbCell> served;
+    QList<ListedEntry> toMake;
+    int rowsRemoved = 0;
+    QString error;
+};
+
+namespace {
+
+QString catalogueError(const QString& detail)
+{
+    return QStringLiteral("Não foi possível ler o índice de fotos:\n") + detail;
+}
+
+// Enumeration, index pass and clean-up pass: everything that reads the disk and the
+// catalogue but makes no picture. Runs on a worker thread with its own connection.
+void runIndexPass(const Catalogue* catalogue, const QString& folder,
+                  const std::atomic<bool>& cancel, FolderListing::IndexPassResult& out);
+
+} // namespace
+
+FolderListing::FolderListing(Catalogue* catalogue, QObject* parent)
+    : QObject(parent), mCatalogue(catalogue),
+      mMaxInFlight(2 * std::max(1, QThread::idealThreadCount()))
+{
+    qRegisterMetaType<vevez::ThumbCell>();
+    qRegisterMetaType<QList<vevez::ThumbCell>>();
+    qRegisterMetaType<vevez::ListingResult>();
+    mPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    mCellTimer.setSingleShot(true);
+    mCellTimer.setInterval(40);
+    connect(&mCellTimer, &QTimer::timeout, this, &FolderListing::flushCells);
+    connect(&mIndexPass, &QFutureWatcher<std::shared_ptr<IndexPassResult>>::finished, this,
+            &FolderListing::indexPassDone);
+}
+
+FolderListing::~FolderListing()
+{
+    if (mCancel)
+        mCancel->store(true);
+    mIndexPass.waitForFinished();
+    mPool.waitForDone();
+}
+
+void FolderListing::setMaxInFlight(int count)
+{
+    mMaxInFlight = std::max(1, count);
+}
+
+bool FolderListing::start(const QString& folder)
+{
+    if (mRunning)
+        return false;
+    mRunning = true;
+    mCancel = std::make_shared<std::atomic<bool>>(false);
+    mFolder = folder;
+    mResult = ListingResult{};
+    mResult.folder = folder;
+    mProgress = 0;
+    mToMake.clear();
+    mNextSubmit = mNextDeliver = mInFlight = 0;
+    mArrived.clear();
+    mOutCells.clear();
+
+    if (!mCatalogue || !mCatalogue->isOpen()) {
+        QMetaObject::invokeMethod(
+            this, [this] { finish(catalogueError(QStringLiteral("catálogo fechado"))); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    const Catalogue* catalogue = mCatalogue;
+    const std::shared_ptr<std::atomic<bool>> cancel = mCancel;
+    mIndexPass.setFuture(QtConcurrent::run([catalogue, folder, cancel] {
+        auto result = std::make_shared<IndexPassResult>();
+        runIndexPass(catalogue, folder, *cancel, *result);
+        return result;
+    }));
+    return true;
+}
+
+void FolderListing::cancel()
+{
+    if (mCancel)
+        mCancel->store(true);
+}
+
+void FolderListing::indexPassDone()
+{
+    const std::shared_ptr<IndexPassResult> pass = mIndexPass.result();
+    mResult.listed = int(pass->scan.entries.size());
+    mResult.rowsRemoved = pass->rowsRemoved;
+    if (pass->scan.cancelled) {
+        finish();
+        return;
+    }
+    emit started(ListingTitle(mResult.listed, pass->scan.totalBytes), mResult.listed);
+    if (!pass->served.isEmpty()) {
+        mResult.fromIndex = int(pass->served.size());
+        mResult.cells += mResult.fromIndex;
+        mProgress += mResult.fromIndex;
+        emit cellsReady(pass->served);
+        emit progress(mProgress);
+    }
+    if (!pass->error.isEmpty() || mCancel->load()) {
+        finish(pass->error);
+        return;
+    }
+    mToMake = pass->toMake;
+    if (mToMake.isEmpty()) {
+        finish();
+        return;
+    }
+    mWriter = std::make_unique<IndexWriter>(mCatalogue->database(), mWriteBatch);
+    submitMore();
+}
+
+void FolderListing::submitMore()
+{
+    while (!mCancel->load() && mInFlight < mMaxInFlight && mNextSubmit < mToMake.size()) {
+        const int sequence = mNextSubmit++;
+        const ListedEntry& listed = mToMake.at(sequence);
+        if (!IsSupportedImage(listed.name)) {
+            // Counted in the title, advancing the bar when present, never a cell.
+            auto entry = std::make_shared<IndexEntry>();
+            entry->file = listed.name;
+            entry->exists = QFileInfo::exists(IndexFilePath(mFolder, listed.name));
+            mArrived.emplace(sequence, std::move(entry));
+            continue;
+        }
+        ++mInFlight;
+        const QString folder = mFolder;
+        const IndexEntryOptions options{mFastRaw, true};
+        const auto observer = mDecodeObserver;
+        QThreadPool* pool = &mPool;
+        pool->start([this, sequence, folder, listed, options, observer] {
+            auto entry = std::make_shared<IndexEntry>();
+            try {
+                if (observer)
+                    observer(IndexFilePath(folder, listed.name));
+                *entry = MakeIndexEntry(folder, listed.name, listed.size, listed.modified, options);
+            } catch (...) {
+                // A reader that throws must not take the listing down: an empty cell.
+                entry->folder = folder;
+                entry->file = listed.name;
+                entry->size = listed.size;
+                entry->modified = listed.modified;
+                entry->exists = QFileInfo::exists(IndexFilePath(folder, listed.name));
+            }
+            QMetaObject::invokeMethod(
+                this, [this, sequence, entry] { decoded(sequence, entry); }, Qt::QueuedConnection);
+        });
+    }
+    decoded(-1, nullptr);
+}
+
+void FolderListing::decoded(int sequence, const std::shared_ptr<IndexEntry>& entry)
+{
+    if (entry) {
+        --mInFlight;
+        mArrived.emplace(sequence, entry);
+        ++mResult.generated;
+    }
+    // Hand on, in enumeration order, everything that has arrived without a gap.
+    for (auto it = mArrived.find(mNextDeliver); it != mArrived.end();
+         it = mArrived.find(mNextDeliver)) {
+        std::shared_ptr<IndexEntry> next = it->second;
+        mArrived.erase(it);
+        ++mNextDeliver;
+        if (!next->exists)
+            continue;
+        ++mProgress;
+        if (!IsSupportedImage(next->file))
+            continue;
+        if (!mCancel->load()) {
+            ThumbCell cell;
+            cell.fileName = IndexFilePath(mFolder, next->file);
+            cell.bottomText = next->file;
+            cell.jpeg = next->thumbJpeg;
+            cell.picture = next->thumbnail;
+            mOutCells.append(std::move(cell));
+        }
+        // Rows of files already decoded are kept even after a cancel.
+        mWriter->add(std::move(*next));
+    }
+    if (!mOutCells.isEmpty() && !mCellTimer.isActive())
+        mCellTimer.start();
+
+    const bool allDone = mNextDeliver >= mToMake.size();
+    if (mCancel->load() && mInFlight == 0) {
+        finish();
+        return;
+    }
+    if (allDone) {
+        finish();
+        return;
+    }
+    if (entry)
+        submitMore();
+}
+
+void FolderListing::flushCells()
+{
+    mCellTimer.stop();
+    if (mOutCells.isEmpty())
+        return;
+    QList<ThumbCell> cells;
+    cells.swap(mOutCells);
+    mResult.cells += int(cells.size());
+    emit cellsReady(cells);
+    emit progress(mProgress);
+}
+
+void FolderListing::finish(const QString& error)
+{
+    if (!mRunning)
+        return;
+    flushCells();
+    if (mWriter) {
+        if (!mWriter->flush() && mResult.error.isEmpty())
+            mResult.error =
+                QStringLiteral("Não foi possível guardar o índice de fotos:\n") + mWriter->error();
+        mResult.rowsAdded = mWriter->written();
+        mWriter.reset();
+    }
+    if (!error.isEmpty())
+        mResult.error = error;
+    mResult.cancelled = mCancel && mCancel->load();
+    mRunning = false;
+    emit finished(mResult);
+}
+
+namespace {
+
+void runIndexPass(const Catalogue* catalogue, const QString& folder,
+                  const std::atomic<bool>& cancel, FolderListing::IndexPassResult& out)
+{
+    out.scan = EnumerateFolder(folder, &cancel);
+    if (out.scan.cancelled)
+        return;
+
+    QHash<QString, int> byName;
+    byName.reserve(out.scan.entries.size());
+    for (int i = 0; i < out.scan.entries.size(); ++i)
+        byName.insert(out.scan.entries.at(i).name, i);
+    QList<bool> blank(out.scan.entries.size(), false);
+
+    {
+        QSqlDatabase db = catalogue->database();
+        QList<qint64> stale;
+        {
+            QSqlQuery rows = RunQuery(db,
+                                      QStringLiteral("select path,file,time,size,aux,thumb "
+                                                     "from AuxThumb where path=?\n"
+                                                     "order by path,file"),
+                                      {folder});
+            if (!rows.isActive()) {
+                out.error = catalogueError(rows.lastError().text());
+            }
+            while (rows.isActive() && rows.next()) {
+                if (cancel.load())
+                    break;
+                const QString file = rows.value(1).toString();
+                const QString time = rows.value(2).toString();
+                const qint64 size = qint64(rows.value(3).toDouble());
+                const qint64 aux = rows.value(4).toLongLong();
+                QDateTime modified;
+                qint64 currentSize = -1;
+                const auto found = byName.constFind(file);
+                if (found != byName.cend()) {
+                    const ListedEntry& listed = out.scan.entries.at(found.value());
+                    modified = listed.modified;
+                    currentSize = listed.size;
+                } else {
+                    const QFileInfo info(IndexFilePath(folder, file));
+                    if (info.isFile()) {
+                        modified = info.lastModified();
+                        currentSize = info.size();
+                    }
+                }
+                if (currentSize >= 0 && currentSize == size && FileTimeText(modified) == time) {
+                    ThumbCell cell;
+                    cell.fileName = IndexFilePath(folder, file);
+                    cell.bottomText = file;
+                    cell.jpeg = rows.value(5).toByteArray();
+                    out.served.append(std::move(cell));
+                    if (found != byName.cend())
+                        blank[found.value()] = true;
+                } else {
+                    stale.append(aux);
+                }
+            }
+        }
+        if (!stale.isEmpty()) {
+            Transaction transaction(db);
+            for (const qint64 aux : std::as_const(stale)) {
+                QString error;
+                if (Exec(db, QStringLiteral("delete from AuxThumb\nwhere Aux=?"), {aux}, &error))
+                    ++out.rowsRemoved;
+                else if (out.error.isEmpty())
+                    out.error = catalogueError(error);
+            }
+            transaction.commit();
+        }
+        // Clean-up pass: rows whose file has gone since the index pass looked.
+        if (out.error.isEmpty() && !cancel.load()) {
+            QList<qint64> vanished;
+            {
+                QSqlQuery rows =
+                    RunQuery(db,
+                             QStringLiteral("select aux,path,file from AuxThumb where path=? "
+                                            "order by path,file"),
+                             {folder});
+                while (rows.isActive() && rows.next() && !cancel.load()) {
+                    if (!QFileInfo::exists(
+                            IndexFilePath(rows.value(1).toString(), rows.value(2).toString())))
+                        vanished.append(rows.value(0).toLongLong());
+                }
+            }
+            for (const qint64 aux : std::as_const(vanished)) {
+                if (Exec(db, QStringLiteral("delete from AuxThumb\nwhere Aux=?"), {aux}))
+                    ++out.rowsRemoved;
+            }
+        }
+    }
+    catalogue->closeThreadConnection();
+
+    for (int i = 0; i < out.scan.entries.size(); ++i) {
+        if (!blank.at(i))
+            out.toMake.append(out.scan.entries.at(i));
+    }
+}
+
+} // namespace
+
+} // namespace vevez

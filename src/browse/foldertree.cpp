@@ -1,0 +1,58 @@
+#include "foldertree.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+
+namespace vevez {
+
+FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), mModel(new QFileSystemModel(this))
+{
+    setObjectName(QStringLiteral("ShellTree"));
+    mModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    mModel->setReadOnly(true);
+    mModel->setRootPath(QStringLiteral("/"));
+    setModel(mModel);
+    for (int column = 1; column < mModel->columnCount(); ++column)
+        hideColumn(column);
+    header()->hide();
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAnimated(false);
+    setUniformRowHeights(true);
+
+    connect(this, &QTreeView::pressed, this, [this](const QModelIndex& index) {
+        emit folderClicked(QDir::toNativeSeparators(mModel->filePath(index)));
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    emit folderChanged(QDir::toNativeSeparators(mModel->filePath(current)));
+            });
+
+    const QModelIndex home = mModel->index(QDir::homePath());
+    for (QModelIndex i = home; i.isValid(); i = i.parent())
+        expand(i);
+    scrollTo(home);
+}
+
+QString FolderTree::selectedFolder() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? QDir::toNativeSeparators(mModel->filePath(current)) : QString();
+}
+
+bool FolderTree::selectFolder(const QString& folder)
+{
+    const QModelIndex index = mModel->index(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
+    if (!index.isValid())
+        return false;
+    for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
+        expand(i);
+    setCurrentIndex(index);
+    scrollTo(index);
+    return true;
+}
+
+} // namespace vevez

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+namespace vevez {
+
+// One cell of a thumbnail view. The view keeps only the JPEG bytes; decoded pictures
+// live in the model's bounded cache.
+struct ThumbCell
+{
+    // The folder view holds the full path; favourites hold the bare name and put the
+    // folder in topText.
+    QString fileName;
+    QString topText;
+    QString bottomText;
+    // The thumbnail as a JPEG file; empty draws an empty cell.
+    QByteArray jpeg;
+    // A picture already decoded by whoever made the cell. The model moves it into its
+    // cache on insertion and never keeps it in the cell.
+    QImage picture;
+};
+
+} // namespace vevez
+
+Q_DECLARE_METATYPE(vevez::ThumbCell)

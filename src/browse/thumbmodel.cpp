@@ -1,0 +1,146 @@
+#include "thumbmodel.h"
+
+#include "browse/resample/resample.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace vevez {
+
+namespace {
+
+// Enough for several screens of large cells; far below one picture per photo.
+constexpr qint64 kDefaultCacheBytes = 48ll * 1024 * 1024;
+// Fresh pictures kept until first drawn; the rest are decoded again from JPEG.
+constexpr int kMaxFresh = 64;
+
+QImage smoothScale(const QImage& source, const QSize& box)
+{
+    if (source.width() <= box.width() && source.height() <= box.height())
+        return source;
+    return source.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+ThumbScaler ThumbScalerFor(const QString& filterName)
+{
+    // A blank or unknown name keeps the default look, Qt's smooth scaling.
+    const std::optional<ResampleFilter> filter = ResampleFilterFromName(filterName);
+    if (!filter)
+        return smoothScale;
+    return [kernel = *filter](const QImage& source, const QSize& box) {
+        if (source.width() <= box.width() && source.height() <= box.height())
+            return source;
+        return Resample(source, source.size().scaled(box, Qt::KeepAspectRatio), kernel);
+    };
+}
+
+ThumbModel::ThumbModel(QObject* parent) : QAbstractListModel(parent), mScaler(smoothScale)
+{
+    mCache.setMaxCost(kDefaultCacheBytes);
+}
+
+int ThumbModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(mCells.size());
+}
+
+QVariant ThumbModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= mCells.size())
+        return {};
+    const ThumbCell& c = mCells.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case BottomTextRole:
+        return c.bottomText;
+    case Qt::ToolTipRole:
+    case FileNameRole:
+        return c.fileName;
+    case TopTextRole:
+        return c.topText;
+    case JpegRole:
+        return c.jpeg;
+    default:
+        return {};
+    }
+}
+
+void ThumbModel::append(const QList<ThumbCell>& cells)
+{
+    if (cells.isEmpty())
+        return;
+    const int first = int(mCells.size());
+    beginInsertRows({}, first, first + int(cells.size()) - 1);
+    for (const ThumbCell& c : cells) {
+        const quint64 id = mNextId++;
+        ThumbCell stored = c;
+        if (!stored.picture.isNull() && mFresh.size() < kMaxFresh)
+            mFresh.insert(id, stored.picture);
+        stored.picture = QImage();
+        mCells.append(std::move(stored));
+        mIds.append(id);
+    }
+    endInsertRows();
+}
+
+void ThumbModel::clear()
+{
+    beginResetModel();
+    mCells.clear();
+    mIds.clear();
+    mCache.clear();
+    mFresh.clear();
+    endResetModel();
+}
+
+QList<ThumbCell> ThumbModel::cells() const
+{
+    return mCells;
+}
+
+void ThumbModel::setScaler(ThumbScaler scaler)
+{
+    mScaler = scaler ? std::move(scaler) : ThumbScaler(smoothScale);
+    mCache.clear();
+}
+
+void ThumbModel::setCacheBytes(qint64 bytes)
+{
+    mCache.setMaxCost(std::max<qint64>(bytes, 1));
+}
+
+QImage ThumbModel::picture(int row, const QSize& box) const
+{
+    if (row < 0 || row >= mCells.size() || box.isEmpty())
+        return {};
+    const Key key{mIds.at(row), box.width(), box.height()};
+    if (const QImage* hit = mCache.object(key))
+        return *hit;
+
+    QImage source = mFresh.take(key.id);
+    if (source.isNull()) {
+        const QByteArray& bytes = mCells.at(row).jpeg;
+        if (bytes.isEmpty())
+            return {};
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(false); // stored thumbnails are already upright
+        source = reader.read();
+        ++mDecodes;
+        if (source.isNull())
+            return {};
+    }
+    QImage scaled = mScaler(source, box);
+    if (scaled.format() != QImage::Format_RGB32 &&
+        scaled.format() != QImage::Format_ARGB32_Premultiplied)
+        scaled = scaled.convertToFormat(
+            scaled.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    mCache.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes()));
+    return scaled;
+}
+
+} // namespace vevez

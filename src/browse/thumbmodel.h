@@ -1,0 +1,83 @@
+#pragma once
+
+#include "thumbcell.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+#include <functional>
+
+namespace vevez {
+
+// Resamples a decoded thumbnail into the box of a cell. The fourteen named filters of
+// ZoomCompress/Thumb plug in here; ThumbScalerFor gives the one for a setting value.
+using ThumbScaler = std::function<QImage(const QImage& source, const QSize& box)>;
+ThumbScaler ThumbScalerFor(const QString& filterName);
+
+// The cells of a thumbnail view. Cells keep their JPEG bytes only; the pictures drawn
+// from them are decoded on demand and kept in a cache limited in bytes, so a folder of
+// 20 000 photos never holds 20 000 decoded pictures.
+class ThumbModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        FileNameRole = Qt::UserRole + 1,
+        TopTextRole,
+        BottomTextRole,
+        JpegRole,
+    };
+
+    explicit ThumbModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void append(const QList<ThumbCell>& cells);
+    void clear();
+    const ThumbCell& cell(int row) const { return mCells.at(row); }
+    QList<ThumbCell> cells() const;
+
+    // The cell's picture fitted into the box; null for an empty cell. Decodes on a
+    // cache miss.
+    QImage picture(int row, const QSize& box) const;
+
+    void setScaler(ThumbScaler scaler);
+    void setCacheBytes(qint64 bytes);
+    qint64 cachedBytes() const { return mCache.totalCost(); }
+    int decodes() const { return mDecodes; }
+
+private:
+    struct Stored
+    {
+        ThumbCell cell;
+        quint64 id;
+    };
+    struct Key
+    {
+        quint64 id;
+        int width;
+        int height;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed)
+    {
+        return qHashMulti(seed, key.id, key.width, key.height);
+    }
+
+    QList<ThumbCell> mCells;
+    QList<quint64> mIds;
+    quint64 mNextId = 1;
+    ThumbScaler mScaler;
+    mutable QCache<Key, QImage> mCache;
+    // Pictures handed in with new cells, waiting for their first draw.
+    mutable QHash<quint64, QImage> mFresh;
+    mutable int mDecodes = 0;
+};
+
+} // namespace vevez
