@@ -1,0 +1,110 @@
+#include "collapsiblebar.h"
+
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vevez {
+
+CollapsibleBar::CollapsibleBar(const QString& caption, const QString& hint, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    mHeader = new QToolButton(this);
+    mHeader->setObjectName(QStringLiteral("header"));
+    mHeader->setText(caption);
+    mHeader->setToolTip(hint);
+    mHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    mHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    mHeader->setMinimumHeight(24);
+    mHeader->setAutoRaise(false);
+    QFont bold = mHeader->font();
+    bold.setBold(true);
+    mHeader->setFont(bold);
+    mHeader->setStyleSheet(QStringLiteral(
+        "QToolButton { text-align: left; padding: 3px 6px; border: 1px solid #8aa0c0;"
+        " border-radius: 3px; color: #1c3a6b;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8ff, stop:1 #c9d8f0); }"
+        "QToolButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #ffffff, stop:1 #dbe6f8); }"));
+    layout->addWidget(mHeader);
+
+    mBody = new QWidget(this);
+    mBodyLayout = new QVBoxLayout(mBody);
+    mBodyLayout->setContentsMargins(2, 2, 2, 2);
+    mBodyLayout->setSpacing(2);
+    layout->addWidget(mBody, 1);
+
+    connect(mHeader, &QToolButton::clicked, this, [this] {
+        emit headerClicked();
+        setExpanded(!mExpanded);
+    });
+    updateArrow();
+}
+
+void CollapsibleBar::setExpanded(bool expanded)
+{
+    if (expanded == mExpanded)
+        return;
+    mExpanded = expanded;
+    mBody->setVisible(expanded);
+    updateArrow();
+    emit expandedChanged(expanded);
+}
+
+void CollapsibleBar::updateArrow()
+{
+    mHeader->setIcon(style()->standardIcon(mExpanded ? QStyle::SP_TitleBarShadeButton
+                                                     : QStyle::SP_TitleBarUnshadeButton));
+    setSizePolicy(QSizePolicy::Preferred, mExpanded ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+}
+
+BarGroup::BarGroup(QWidget* parent) : QWidget(parent)
+{
+    mLayout = new QVBoxLayout(this);
+    mLayout->setContentsMargins(2, 2, 2, 2);
+    mLayout->setSpacing(3);
+    mLayout->addStretch(1);
+}
+
+void BarGroup::addBar(CollapsibleBar* bar)
+{
+    mLayout->insertWidget(mLayout->count() - 1, bar);
+    mBars.append(bar);
+    connect(bar, &CollapsibleBar::expandedChanged, this,
+            [this, bar](bool expanded) { barChanged(bar, expanded); });
+    relayout();
+}
+
+void BarGroup::barChanged(CollapsibleBar* bar, bool expanded)
+{
+    if (mAdjusting)
+        return;
+    mAdjusting = true;
+    if (expanded) {
+        for (CollapsibleBar* other : std::as_const(mBars)) {
+            if (other != bar)
+                other->setExpanded(false);
+        }
+    }
+    mAdjusting = false;
+    relayout();
+    emit arrangementChanged();
+}
+
+void BarGroup::relayout()
+{
+    // The expanded bar takes the free height; with every bar folded the headers stay
+    // together at the top.
+    bool anyExpanded = false;
+    for (CollapsibleBar* bar : std::as_const(mBars)) {
+        mLayout->setStretchFactor(bar, bar->isExpanded() ? 1 : 0);
+        anyExpanded = anyExpanded || bar->isExpanded();
+    }
+    mLayout->setStretch(mLayout->count() - 1, anyExpanded ? 0 : 1);
+}
+
+} // namespace vevez

@@ -1,0 +1,291 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "mainrules.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QMainWindow>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+// The main window: toolbar, menus, the left column of bars, the thumbnail area, the
+// details column and the status bar, plus start-up, tray, layout memory and closing.
+// The file of each area: mainwindow.cpp (create step, layout), mainwindow_toolbar.cpp,
+// mainwindow_menus.cpp, mainwindow_startup.cpp (first show, deferred start, tips,
+// requests from the desktop), mainwindow_tray.cpp, mainwindow_close.cpp.
+
+namespace vevez {
+
+class BarGroup;
+class CollapsibleBar;
+class TFIni;
+class TFProgressInic;
+class TJvTip;
+
+class TFMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFMain(const QString& homeFolder, QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    // The create step's work on disk: home folder, settings file, catalogue. False
+    // means the program cannot run; *error holds the message for the user.
+    bool CreateStep(QString* error);
+
+    // Operations used across the program.
+    void ShowStartProgress(int maximum, int position, const QString& text);
+    void HideStartProgress();
+    void UpdateToolbar();
+    void AnimateTray(bool on);
+    // Opens a document, folder or address with the desktop, or starts a program with
+    // its arguments (never through a shell).
+    bool RunShell(const QString& program, const QStringList& parameters = {});
+
+    // Files handed in from outside (desktop "Open with", a second start): kept as the
+    // request list for the viewer, then the window is shown.
+    void OpenRequestedFiles(const QStringList& files);
+    // A second start without files: come to the front.
+    void BringToFront();
+    // The operating system is ending the session: close without asking.
+    void SystemShutdown();
+
+    // Status bar texts (panel 0 shows the current folder).
+    void SetStatusText(int panel, const QString& text);
+    QString StatusText(int panel) const;
+
+    // A command whose feature has been wired: enabling follows the toolbar rule from
+    // now on. Commands never marked stay disabled.
+    void MarkCommandReady(QObject* control);
+    bool IsCommandReady(QObject* control) const { return mReadyCommands.contains(control); }
+    // Visibility of a toolbar button as the toolbar shows it.
+    bool IsToolVisible(const QToolButton* button) const;
+
+    // Paths and state.
+    QString SettingsFile() const { return mSettingsFile; }
+    QString TempFolder() const { return mTempFolder; }
+    QString ProgramFolderPath() const { return mProgramFolder; }
+    QString ContextRequestFile() const { return mContextRequestFile; }
+    void SetContextRequestFile(const QString& file) { mContextRequestFile = file; }
+    const QStringList& RequestList() const { return mRequestList; }
+    Catalogue& catalogue() { return mCatalogue; }
+
+    bool mFirstShowPending = true;
+    bool mReShow = false;
+    bool mHidden = true;
+    bool mSystemShutdown = false;
+    bool mListingBusy = false;
+    bool mListingCancel = false;
+    bool mViewerOpen = false;
+    bool mFastRaw = false;
+    bool mShowExif = false;
+    bool mShowHist = false;
+    bool mExternalEditor = false;
+    bool mChronological = false;
+    int mLeftMode = 0; // 0 images, 1 music, 2 search, 3 slideshows
+    int mCurrentThumb = -1;
+    int mCurrentContact = -1;
+    int mCurrentFavFolder = -1;
+    int mHeightPreview = 160;
+    QString mStartFolder; // Path/BaseDir
+    QString mMusicFolder; // Path/BaseDirMusic
+    QString mCurrentFolder;
+    QString mPop3Server, mPop3Port, mPop3Username;
+
+    // Hooks for the windows that open requested files. viewerHook shows the full-size
+    // viewer modally on the list (first file first); closeViewerHook closes an open
+    // viewer or editor before a new request is shown.
+    std::function<void(const QStringList& files)> viewerHook;
+    std::function<void()> closeViewerHook;
+
+    // Controls, named as the rest of the program refers to them.
+    QToolBar* ToolBarBtn = nullptr;
+    QToolButton *btView = nullptr, *btPresentation = nullptr, *btEditPhoto = nullptr,
+                *btPS = nullptr, *btWallP = nullptr, *btCopiar = nullptr, *btBurn = nullptr,
+                *btGreenStar = nullptr, *btFavMusicas = nullptr, *btFindEXIF = nullptr,
+                *btChart = nullptr, *btFolders = nullptr, *btStopEXIF = nullptr,
+                *btReadMail = nullptr, *btSendMail = nullptr, *btApagarFoto = nullptr,
+                *btExit = nullptr;
+    QAction* SeparaGreenFav = nullptr;
+
+    QMenuBar* MainMenu = nullptr;
+    QMenu *FichMnu = nullptr, *SlideshowMnu = nullptr, *VerMnu = nullptr, *EditarMnu = nullptr,
+          *EMail1 = nullptr, *BDMnu = nullptr, *AcercaMnu = nullptr, *mnuPastasFav = nullptr;
+    QAction *mnuExportar = nullptr, *mnuImportar = nullptr, *mnuGravar = nullptr,
+            *mnuOpcoes = nullptr, *mnuSkins = nullptr, *mnuFechar = nullptr,
+            *mnuAbrirSlideShow = nullptr, *mnuNewSlide = nullptr, *mnuVerSlideshow = nullptr,
+            *mnuVerCronolog = nullptr, *mnuApresentacao = nullptr, *mnuHistograma = nullptr,
+            *mnuEXIF = nullptr, *mnuPreview = nullptr, *mnuMiniaturas = nullptr,
+            *mnuEditPhoto = nullptr, *mnuPhotoshop = nullptr, *mnuCopiar = nullptr,
+            *mnuCortar = nullptr, *mnuColar = nullptr, *mnuReciclagem = nullptr,
+            *mnuLerCorreio = nullptr, *mnuEnviarFicheiros = nullptr, *mnuContactos = nullptr,
+            *mnuFavImagens = nullptr, *mnuFavMusicas = nullptr, *mnuActThumb = nullptr,
+            *mnuCorrigirLigacoes = nullptr, *mnuAcerca = nullptr, *Notas1 = nullptr;
+    // Drop-down and context menus that the feature windows fill.
+    QMenu *PopMSlides = nullptr, *PopMnuFav = nullptr, *PopMnuFavMusic = nullptr,
+          *popMnuEXIF = nullptr, *PopMenuRecebidas = nullptr, *MnuThumb = nullptr;
+    QAction *mnuSlidesSeleccionadas = nullptr, *mnuSlidesAbrir = nullptr, *mnuSlidesNovo = nullptr;
+
+    QWidget* PanelDir = nullptr;
+    BarGroup* JvXPContainer = nullptr;
+    CollapsibleBar *jvXImagem = nullptr, *JvXMusica = nullptr, *JvXFind = nullptr,
+                   *JvXSlides = nullptr;
+    QTabWidget* PagC = nullptr;
+    QWidget *TSPastas = nullptr, *TSFav = nullptr, *TSPartilha = nullptr;
+    QTabWidget* PageFav = nullptr;
+    QWidget *TSFav_Locais = nullptr, *TSFav_Net = nullptr;
+    QWidget* PanelCalend = nullptr;
+    QTabWidget* PageCMusic = nullptr;
+    QWidget *TSPastasMusica = nullptr, *TSFavMusic = nullptr, *TSShareMusic = nullptr;
+    QWidget* PanelFindParams = nullptr; // where the EXIF parameter tree goes
+    QPushButton *btStartFind = nullptr, *BitBtn1 = nullptr;
+    QWidget* PanelSlides = nullptr; // where the slideshow list goes
+    QPushButton* btNewSlide = nullptr;
+
+    QSplitter* Splitter1 = nullptr;
+    QSplitter* SplitEXIF = nullptr;
+    QWidget* PanelThumb = nullptr;
+    QFrame* PanelTitThumbs = nullptr;
+    QLabel *TitThumbs = nullptr, *lbBarThumb = nullptr;
+    QProgressBar* pbarThumbs = nullptr;
+    QPushButton* btCancelThumbs = nullptr;
+    QWidget* PanelButtonsChart = nullptr;
+    QToolButton *btPreviousChart = nullptr, *btNextChart = nullptr;
+    QWidget* PanelDays = nullptr;
+    // The thumbnail view IVThumb goes into this panel's layout.
+    QWidget* PanelThumbView = nullptr;
+    QWidget *PanelFindEXIF = nullptr, *PanelShare = nullptr, *PanelMusic = nullptr;
+
+    QWidget* PanelEXIF = nullptr;
+    QWidget* PanelHist = nullptr;
+    QSplitter* exifSplitter = nullptr;
+    QTabWidget* PageMeta = nullptr;
+    QWidget *TEXIF = nullptr, *TIPTC = nullptr;
+    QWidget* PanelPreview = nullptr;
+    QToolButton *btRotateLeft = nullptr, *btRotateRight = nullptr;
+    QLabel* lbPreviewSize = nullptr;
+    QWidget* PanelPreviewImage = nullptr; // where the preview view goes
+
+    QStatusBar* SB = nullptr;
+    QLabel* mStatusPanels[5] = {};
+    QLabel* lbBar0 = nullptr;
+    QLabel *iconBar_Send = nullptr, *iconBar_Received = nullptr, *iconBar_Sync = nullptr;
+    QProgressBar* PBar = nullptr;
+
+    QSystemTrayIcon* SIMTray = nullptr;
+    QMenu* LMDPopupMenu1 = nullptr;
+    QAction *trayAcerca = nullptr, *traySkins = nullptr, *trayOpcoes = nullptr,
+            *trayCorrigir = nullptr, *trayPastasFav = nullptr, *trayMaximizar = nullptr,
+            *trayFechar = nullptr;
+
+    QTimer *TimerInicio = nullptr, *TimerContextMenu = nullptr, *TimerActRENAME = nullptr,
+           *TTFavCheck = nullptr, *TTCheckMail = nullptr, *TimerZoom = nullptr;
+    bool mFavCheckOnceAtStart = false;
+    bool mMailCheckOnceAtStart = false;
+
+    TFProgressInic* FProgressInic = nullptr;
+    TFIni* FIni = nullptr;
+    TJvTip* JvTip = nullptr;
+
+signals:
+    // The deferred start asks the folder browser and the music list for their first
+    // listing; each is emitted only when the folder exists.
+    void startPhotoFolderReady(const QString& folder);
+    void startMusicFolderReady(const QString& folder);
+
+public slots:
+    // Commands bound by the thumbnail context menu: each clicks its control.
+    void ver_ampliada();
+    void export_files();
+    void burn_cddvd();
+    void set_desk();
+    void send_by_mail();
+    void Rotate_Left();
+    void Rotate_Right();
+    void RecycleBin_Click();
+
+    void btExitClick();
+    void AcercaClick();
+    void Notas1Click();
+    void mnuEXIFClick();
+    void mnuHistogramaClick();
+    void mnuPreviewClick();
+    void TimerInicioTimer();
+    void TimerContextMenuTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // mainwindow.cpp
+    void BuildLayout();
+    QWidget* BuildLeftColumn();
+    QWidget* BuildThumbArea();
+    QWidget* BuildDetailsColumn();
+    void BuildStatusBar();
+    void BuildTimers();
+    void InitialArrangement();
+    void ApplyLeftColumnMode();
+    void ReadShowFlags();
+    // mainwindow_toolbar.cpp
+    void BuildToolbar();
+    QToolButton* AddToolButton(const char* name, const QString& hint, const QString& icon);
+    void SetToolVisible(QToolButton* button, bool visible);
+    // mainwindow_menus.cpp
+    void BuildMenus();
+    QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption);
+    void BuildDropDownMenus();
+    // mainwindow_startup.cpp
+    void FirstShow();
+    void ShowTipDialog();
+    // mainwindow_tray.cpp
+    void BuildTray();
+    void TrayAnimationStep();
+    void Maximizar();
+    // mainwindow_close.cpp
+    bool ConfirmClose();
+    void OnClose();
+
+    QString mHomeFolder;
+    QString mProgramFolder;        // with trailing separator (catalogue folder)
+    QString mProgramFolderNoSlash; // to build the other paths
+    QString mVersionInfoFile;
+    QString mSettingsFile;
+    QString mTempFolder;
+    QString mContextRequestFile;
+    QStringList mRequestList;
+    Catalogue mCatalogue;
+    QSet<QObject*> mReadyCommands;
+    QHash<const QToolButton*, QAction*> mToolActions;
+    QIcon mTrayIconCopy;
+    QTimer* mTrayAnimation = nullptr;
+    int mTrayFrame = 0;
+    bool mClosing = false;
+    bool mStartFailed = false;
+};
+
+} // namespace vevez

@@ -1,0 +1,215 @@
+#include "mainwindow.h"
+
+#include "core/logging.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "dialogs.h"
+#include "mainrules.h"
+#include "messages.h"
+#include "progressinic.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+namespace vevez {
+
+void TFMain::ShowStartProgress(int maximum, int position, const QString& text)
+{
+    FProgressInic->maximum = maximum;
+    FProgressInic->position = position;
+    FProgressInic->text = text;
+    FProgressInic->Refresh();
+    FProgressInic->show();
+}
+
+void TFMain::HideStartProgress()
+{
+    FProgressInic->hide();
+}
+
+void TFMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (mFirstShowPending)
+        FirstShow();
+    mFirstShowPending = false;
+    if (mStartFailed)
+        return;
+    if (!mReShow)
+        TimerInicio->start();
+    mReShow = false;
+}
+
+void TFMain::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous())
+        mHidden = true;
+}
+
+void TFMain::FirstShow()
+{
+    ShowStartProgress(8, 1, QStringLiteral("A inicializar variáveis..."));
+
+    const SavedGeometry saved = ReadMainSize(mSettingsFile);
+    resize(saved.width.value_or(width()), saved.height.value_or(height()));
+    move(saved.left, saved.top);
+
+    if (!QDir().mkpath(mTempFolder)) {
+        // Without tmpdir nothing can be sent, imported or burnt: stop here, before the
+        // user starts work that could not be kept.
+        HideStartProgress();
+        ShowMessage(this, QMessageBox::Critical, TempFolderErrorText());
+        mStartFailed = true;
+        mSystemShutdown = true; // no exit question after a fatal error
+        QTimer::singleShot(0, this, [this] {
+            close();
+            QCoreApplication::exit(1);
+        });
+        return;
+    }
+
+    // The details column waits folded until a photo is selected.
+    const QList<int> sizes = SplitEXIF->sizes();
+    SplitEXIF->setSizes({sizes.value(0) + sizes.value(1) - 1, 1});
+
+    ShowStartProgress(8, 2, QStringLiteral("A inicializar variáveis..."));
+    PanelHist->setVisible(mShowHist);
+    const QString editor =
+        ReadSetting(mSettingsFile, QStringLiteral("ExternalProg"), QStringLiteral("PS"));
+    mExternalEditor = !editor.isEmpty() && QFileInfo::exists(editor);
+
+    SIMTray->show();
+    mHidden = false;
+    PageFav->setCurrentWidget(TSFav_Locais);
+
+    // The checks themselves connect to these timers; here only their rhythm is set.
+    const int fav =
+        ReadSettingInt(mSettingsFile, QStringLiteral("FavNet"), QStringLiteral("Timer"), 0);
+    TTFavCheck->setInterval(FavCheckIntervalMs(fav));
+    mFavCheckOnceAtStart = fav == 1;
+    if (FavCheckIntervalMs(fav) > 0)
+        TTFavCheck->start();
+    const int mail =
+        ReadSettingInt(mSettingsFile, QStringLiteral("CheckMail"), QStringLiteral("Timer"), 0);
+    TTCheckMail->setInterval(MailCheckIntervalMs(mail));
+    mMailCheckOnceAtStart = mail == 1;
+    if (MailCheckIntervalMs(mail) > 0)
+        TTCheckMail->start();
+
+    ShowStartProgress(8, 3, QStringLiteral("A inicializar ficheiros Partilhados..."));
+    // The calendars would clear the pending flag here; from this point on the trees
+    // may react to selections.
+    mFirstShowPending = false;
+    HideStartProgress();
+
+    SetStandardFormats();
+
+    TimerZoom->stop();
+    if (ReadSettingFlag(mSettingsFile, QStringLiteral("Thumbnails"), QStringLiteral("AutoZoom"))) {
+        const int seconds = ReadSettingInt(mSettingsFile, QStringLiteral("Thumbnails"),
+                                           QStringLiteral("AutoZoomSec"), -1);
+        TimerZoom->setInterval(qMax(1, seconds) * 1000);
+        if (seconds > 0)
+            TimerZoom->start();
+    }
+}
+
+void TFMain::TimerInicioTimer()
+{
+    TimerInicio->stop();
+    ShowStartProgress(2, 1, QStringLiteral("A ler pastas de fotos..."));
+    if (!mStartFolder.isEmpty() && QFileInfo(mStartFolder).isDir()) {
+        SetStatusText(0, ShortenPath(mStartFolder));
+        emit startPhotoFolderReady(mStartFolder);
+    }
+    ShowStartProgress(2, 2, QStringLiteral("A ler pastas de músicas..."));
+    if (!mMusicFolder.isEmpty() && QFileInfo(mMusicFolder).isDir())
+        emit startMusicFolderReady(mMusicFolder);
+    HideStartProgress();
+
+    if (TipsShownAtStart(
+            ReadSetting(mSettingsFile, QStringLiteral("StartUp"), QStringLiteral("Tips"))))
+        ShowTipDialog();
+}
+
+void TFMain::ShowTipDialog()
+{
+    if (!JvTip) {
+        JvTip = new TJvTip(TipTexts(), this);
+        // Written after every showing, however the dialog was closed.
+        connect(JvTip, &QDialog::finished, this, [this] {
+            WriteSetting(mSettingsFile, QStringLiteral("StartUp"), QStringLiteral("Tips"),
+                         JvTip->cbShowOnStart->isChecked() ? QStringLiteral("ON")
+                                                           : QStringLiteral("OFF"));
+        });
+    }
+    JvTip->cbShowOnStart->setChecked(true);
+    JvTip->open();
+}
+
+void TFMain::TimerContextMenuTimer()
+{
+    if (!QFileInfo::exists(mContextRequestFile))
+        return;
+    if (mViewerOpen && closeViewerHook)
+        closeViewerHook();
+    const std::optional<QStringList> request = TakeContextRequest(mContextRequestFile);
+    if (!request || request->isEmpty())
+        return;
+    OpenRequestedFiles(*request);
+}
+
+void TFMain::OpenRequestedFiles(const QStringList& files)
+{
+    mRequestList = files;
+    if (!files.isEmpty() && viewerHook) {
+        mViewerOpen = true;
+        viewerHook(mRequestList);
+        mViewerOpen = false;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFMain::BringToFront()
+{
+    if (isHidden())
+        mReShow = true;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TFMain::RunShell(const QString& program, const QStringList& parameters)
+{
+    const QFileInfo info(program);
+    if (parameters.isEmpty() && !(info.isFile() && info.isExecutable())) {
+        // A document, a folder or an address: the desktop chooses the program.
+        const QUrl url = QUrl::fromUserInput(program, QDir::currentPath(), QUrl::AssumeLocalFile);
+        if (url.isValid() && QDesktopServices::openUrl(url))
+            return true;
+        qCWarning(lcApp) << "desktop could not open" << program;
+        return false;
+    }
+    if (!QProcess::startDetached(program, parameters)) {
+        qCWarning(lcApp) << "could not start" << program;
+        return false;
+    }
+    return true;
+}
+
+} // namespace vevez

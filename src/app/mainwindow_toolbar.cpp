@@ -1,0 +1,191 @@
+#include "mainwindow.h"
+
+#include "collapsiblebar.h"
+#include "icons.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace vevez {
+
+QToolButton* TFMain::AddToolButton(const char* name, const QString& hint, const QString& icon)
+{
+    auto* button = new QToolButton(ToolBarBtn);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    button->setIcon(ToolIcon(icon));
+    button->setIconSize(QSize(28, 28));
+    button->setFixedSize(39, 38);
+    button->setAutoRaise(true);
+    // Every command starts disabled; the feature that answers it marks it ready.
+    button->setEnabled(false);
+    mToolActions.insert(button, ToolBarBtn->addWidget(button));
+    return button;
+}
+
+void TFMain::SetToolVisible(QToolButton* button, bool visible)
+{
+    if (QAction* action = mToolActions.value(button))
+        action->setVisible(visible);
+}
+
+bool TFMain::IsToolVisible(const QToolButton* button) const
+{
+    const QAction* action = mToolActions.value(button);
+    return action && action->isVisible();
+}
+
+void TFMain::BuildToolbar()
+{
+    ToolBarBtn = new QToolBar(this);
+    ToolBarBtn->setObjectName(QStringLiteral("ToolBarBtn"));
+    ToolBarBtn->setMovable(false);
+    ToolBarBtn->setFloatable(false);
+    ToolBarBtn->setIconSize(QSize(28, 28));
+    ToolBarBtn->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, ToolBarBtn);
+
+    btView = AddToolButton("btView", QStringLiteral("Visualizar no tamanho original"),
+                           QStringLiteral("view"));
+    btPresentation = AddToolButton("btPresentation", QStringLiteral("Apresentação de Slides"),
+                                   QStringLiteral("presentation"));
+    ToolBarBtn->addSeparator();
+    btEditPhoto =
+        AddToolButton("btEditPhoto", QStringLiteral("Editar foto"), QStringLiteral("edit"));
+    btPS = AddToolButton("btPS", QStringLiteral("Editar no Photoshop"), QStringLiteral("ps"));
+    btWallP = AddToolButton("btWallP", QStringLiteral("Usar como fundo do écran"),
+                            QStringLiteral("wallpaper"));
+    ToolBarBtn->addSeparator();
+    btCopiar = AddToolButton("btCopiar", QStringLiteral("Exportar ficheiros selecionados"),
+                             QStringLiteral("export"));
+    btBurn = AddToolButton("btBurn", QStringLiteral("Gravar CD/DVD"), QStringLiteral("burn"));
+    ToolBarBtn->addSeparator();
+    btGreenStar = AddToolButton("btGreenStar", QStringLiteral("Adicionar às fotos Favoritas"),
+                                QStringLiteral("star"));
+    btFavMusicas = AddToolButton("btFavMusicas", QStringLiteral("Adicionar às Músicas Favoritas"),
+                                 QStringLiteral("musicstar"));
+    ToolBarBtn->addSeparator();
+    btFindEXIF = AddToolButton("btFindEXIF", QStringLiteral("Procurar fotos por dados EXIF"),
+                               QStringLiteral("findexif"));
+    btChart = AddToolButton("btChart", QStringLiteral("Visualizar Cronológicamente"),
+                            QStringLiteral("chart"));
+    btFolders = AddToolButton("btFolders", QStringLiteral("Visualizar por Pastas"),
+                              QStringLiteral("folders"));
+    btStopEXIF = AddToolButton("btStopEXIF",
+                               QStringLiteral("Interromper a pesquisa de fotos por dados EXIF"),
+                               QStringLiteral("stop"));
+    ToolBarBtn->addSeparator();
+    btReadMail =
+        AddToolButton("btReadMail", QStringLiteral("Ler Correio"), QStringLiteral("readmail"));
+    btSendMail = AddToolButton("btSendMail", QStringLiteral("Enviar fotos por e-mail"),
+                               QStringLiteral("sendmail"));
+    SeparaGreenFav = ToolBarBtn->addSeparator();
+    SeparaGreenFav->setObjectName(QStringLiteral("SeparaGreenFav"));
+    btApagarFoto =
+        AddToolButton("btApagarFoto", QStringLiteral("Apagar"), QStringLiteral("delete"));
+    ToolBarBtn->addSeparator();
+    btExit = AddToolButton("btExit", QStringLiteral("Sair do \"Vevez\""), QStringLiteral("exit"));
+
+    SetToolVisible(btPS, false);
+    SetToolVisible(btStopEXIF, false);
+
+    // Closing is this window's own command, so it is ready from the start.
+    connect(btExit, &QToolButton::clicked, this, &TFMain::btExitClick);
+    MarkCommandReady(btExit);
+}
+
+void TFMain::MarkCommandReady(QObject* control)
+{
+    mReadyCommands.insert(control);
+    if (auto* widget = qobject_cast<QWidget*>(control))
+        widget->setEnabled(true);
+    else if (auto* action = qobject_cast<QAction*>(control))
+        action->setEnabled(true);
+    if (SB) // after construction, the rule may narrow what was just enabled
+        UpdateToolbar();
+}
+
+void TFMain::UpdateToolbar()
+{
+    ToolbarInputs in;
+    in.imagemExpanded = jvXImagem->isExpanded();
+    in.musicaExpanded = JvXMusica->isExpanded();
+    in.findExpanded = JvXFind->isExpanded();
+    in.page = BrowsePage(PagC->currentIndex());
+    in.favInternet = PageFav->currentWidget() == TSFav_Net;
+    in.chronological = mChronological;
+    const ToolbarState s = ToolbarRule(in);
+
+    if (s.sendMailPhotos) {
+        btSendMail->setIcon(ToolIcon(QStringLiteral("sendmail")));
+        btSendMail->setToolTip(QStringLiteral("Enviar fotos por e-mail"));
+    } else {
+        btSendMail->setIcon(ToolIcon(QStringLiteral("sendmusic")));
+        btSendMail->setToolTip(QStringLiteral("Enviar músicas por e-mail"));
+    }
+
+    SetToolVisible(btView, s.view);
+    SetToolVisible(btEditPhoto, s.editPhoto);
+    SetToolVisible(btWallP, s.wallP);
+    SetToolVisible(btPS, s.ps);
+    SetToolVisible(btGreenStar, s.greenStar);
+    SetToolVisible(btBurn, s.burn);
+    SetToolVisible(btCopiar, s.copiar);
+    SetToolVisible(btChart, s.chart);
+    SetToolVisible(btFolders, s.folders);
+    SetToolVisible(btFindEXIF, s.findExif);
+    SetToolVisible(btFavMusicas, s.favMusicas);
+    SetToolVisible(btPresentation, s.presentation);
+
+    const std::pair<QAction*, bool> kMenus[] = {{mnuEditPhoto, s.mnuEditPhoto},
+                                                {mnuPhotoshop, s.mnuPhotoshop},
+                                                {mnuVerCronolog, s.mnuVerCronolog},
+                                                {mnuMiniaturas, s.mnuMiniaturas}};
+    for (const auto& [action, allowed] : kMenus)
+        action->setEnabled(allowed && IsCommandReady(action));
+}
+
+void TFMain::ver_ampliada()
+{
+    btView->click();
+}
+
+void TFMain::export_files()
+{
+    btCopiar->click();
+}
+
+void TFMain::burn_cddvd()
+{
+    btBurn->click();
+}
+
+void TFMain::set_desk()
+{
+    btWallP->click();
+}
+
+void TFMain::send_by_mail()
+{
+    btSendMail->click();
+}
+
+void TFMain::Rotate_Left()
+{
+    btRotateLeft->click();
+}
+
+void TFMain::Rotate_Right()
+{
+    btRotateRight->click();
+}
+
+void TFMain::RecycleBin_Click()
+{
+    mnuReciclagem->trigger();
+}
+
+} // namespace vevez
