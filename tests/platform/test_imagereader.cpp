@@ -1,0 +1,273 @@
+#include "platform/imagereader.h"
+
+#include "support/tempdir.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vevez::platform::ImageReadRequest;
+using vevez::platform::LoadWithImageLibrary;
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QString::fromUtf8(name);
+}
+
+// Mean absolute difference of two pictures of the same size, over the three colours.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 1e9;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+TEST(LoadWithImageLibrary, FitsRealPhotosIntoTheBoxByTheirOwnReader)
+{
+    const struct
+    {
+        const char* file;
+        int size;
+        bool quality;
+        QSize expected;
+    } cases[] = {
+        // 3264x2448 JPEG: DCT-scaled to the box; its 160x120 EXIF thumbnail must not
+        // stand in for a 260 cell with quality off.
+        {"iphone_hdr_NO.jpg", 260, false, {260, 195}},
+        {"iphone_hdr_NO.jpg", 800, true, {800, 600}},
+        {"iphone_hdr_NO.jpg", 0, true, {3264, 2448}},
+        // Orientation 6: stored landscape, shown portrait.
+        {"canon_hdr_NO.jpg", 260, false, {195, 260}},
+        {"canon_hdr_NO.jpg", 0, true, {1536, 2048}},
+        // Smaller than the box: shown as it is, never enlarged.
+        {"Reagan.jpg", 260, false, {200, 130}},
+        {"Reagan.tiff", 260, true, {200, 130}},
+        {"ReaganSmallPng.png", 100, true, {100, 65}},
+        {"exiv2-bug1074.png", 260, true, {260, 159}},
+        // RAW files whose raw data is missing: their embedded 160x120 JPEG preview.
+        {"exiv2-canon-powershot-s40.crw", 160, false, {160, 120}},
+        {"FujiFilm.raf", 160, false, {160, 120}},
+        // The long tail through ImageMagick.
+        {"Photoshop.psd", 260, false, {8, 8}},
+        {"PCX.pcx", 260, false, {8, 8}},
+        {"BMP.bmp", 260, false, {8, 8}},
+        {"GIF.gif", 260, false, {8, 8}},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const QImage image = LoadWithImageLibrary(
+            Fixture(c.file), ImageReadRequest{c.size, c.quality, false}, &error);
+        EXPECT_EQ(image.size(), c.expected)
+            << c.file << " at " << c.size << ": " << error.toStdString();
+    }
+}
+
+TEST(LoadWithImageLibrary, TurnsPhotosUprightTheRightWayRound)
+{
+    // canon_hdr_NO.jpg says Orientation 6: the stored picture turned a quarter clockwise.
+    QImageReader raw(Fixture("canon_hdr_NO.jpg"));
+    raw.setAutoTransform(false);
+    const QImage stored = raw.read();
+    ASSERT_FALSE(stored.isNull());
+    const QImage upright = stored.transformed(QTransform().rotate(90))
+                               .scaled(195, 260, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage wrongWay = stored.transformed(QTransform().rotate(-90))
+                                .scaled(195, 260, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    const QImage result = LoadWithImageLibrary(Fixture("canon_hdr_NO.jpg"), {260, false, false});
+    ASSERT_EQ(result.size(), QSize(195, 260));
+    const double right = MeanDifference(result, upright);
+    EXPECT_LT(right, 6.0);
+    EXPECT_LT(right * 3, MeanDifference(result, wrongWay));
+}
+
+TEST(LoadWithImageLibrary, ThumbnailMatchesTheWholePictureScaledDown)
+{
+    // The DCT-scaled decode must show the same picture as a full decode scaled down,
+    // not a letterboxed or cropped embedded thumbnail.
+    const QImage whole = LoadWithImageLibrary(Fixture("iphone_hdr_NO.jpg"), {0, true, false});
+    ASSERT_FALSE(whole.isNull());
+    const QImage reference =
+        whole.scaled(260, 195, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage thumb = LoadWithImageLibrary(Fixture("iphone_hdr_NO.jpg"), {260, false, false});
+    EXPECT_LT(MeanDifference(thumb, reference), 8.0);
+}
+
+class ReaderFiles : public TempDirTest
+{
+};
+
+TEST_F(ReaderFiles, OneBitPicturesComeBlackOnWhite)
+{
+    QImage mono(32, 16, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(1); // white
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 16; ++y)
+            mono.setPixel(x, y, 0); // left half black
+    for (const char* format : {"tiff", "png", "bmp"}) {
+        const QString file = path(QStringLiteral("mono.") + QLatin1String(format));
+        ASSERT_TRUE(mono.save(file, format)) << format;
+        const QImage image = LoadWithImageLibrary(file, {260, false, false});
+        ASSERT_EQ(image.size(), QSize(32, 16)) << format;
+        EXPECT_EQ(image.pixel(3, 8), qRgb(0, 0, 0)) << format;
+        EXPECT_EQ(image.pixel(28, 8), qRgb(255, 255, 255)) << format;
+    }
+    // The camera-collection 1-bit PNG too.
+    const QImage png = LoadWithImageLibrary(Fixture("PNG.png"), {260, false, false});
+    ASSERT_EQ(png.size(), QSize(16, 16));
+    for (int i = 0; i < 16; ++i) {
+        const QRgb p = png.pixel(i, i);
+        EXPECT_TRUE(p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255));
+    }
+}
+
+TEST_F(ReaderFiles, EightBitGreyWithoutColourMapIsAGreyRamp)
+{
+    QImage grey(256, 4, QImage::Format_Grayscale8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+            grey.scanLine(y)[x] = uchar(x);
+    for (const char* format : {"png", "pgm", "tiff"}) {
+        const QString file = path(QStringLiteral("grey.") + QLatin1String(format));
+        ASSERT_TRUE(grey.save(file, format)) << format;
+        const QImage image = LoadWithImageLibrary(file, {0, true, false});
+        ASSERT_EQ(image.size(), QSize(256, 4)) << format;
+        for (int x : {0, 1, 77, 128, 254, 255})
+            EXPECT_EQ(image.pixel(x, 2), qRgb(x, x, x)) << format << " at " << x;
+    }
+}
+
+TEST_F(ReaderFiles, SixteenBitPicturesAreShownAtEightBits)
+{
+    QImage colour(40, 20, QImage::Format_RGBX64);
+    colour.fill(QColor::fromRgba64(0xC000, 0x4000, 0x0100));
+    QImage grey(40, 20, QImage::Format_Grayscale16);
+    grey.fill(QColor::fromRgba64(0x8080, 0x8080, 0x8080));
+    const struct
+    {
+        const char* name;
+        const QImage& picture;
+        QRgb expected;
+    } cases[] = {
+        {"colour16.png", colour, qRgb(0xC0, 0x40, 0x01)},
+        {"grey16.png", grey, qRgb(0x80, 0x80, 0x80)},
+        {"colour16.tiff", colour, qRgb(0xC0, 0x40, 0x01)},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(c.picture.save(file)) << c.name;
+        const QImage image = LoadWithImageLibrary(file, {0, true, false});
+        ASSERT_EQ(image.size(), QSize(40, 20)) << c.name;
+        EXPECT_LE(image.depth(), 32) << c.name;
+        const QRgb p = image.pixel(10, 10);
+        EXPECT_NEAR(qRed(p), qRed(c.expected), 1) << c.name;
+        EXPECT_NEAR(qGreen(p), qGreen(c.expected), 1) << c.name;
+        EXPECT_NEAR(qBlue(p), qBlue(c.expected), 1) << c.name;
+    }
+}
+
+TEST_F(ReaderFiles, BadInputGivesAnEmptyPictureAndAMessage)
+{
+    QByteArray jpeg;
+    {
+        QFile in(Fixture("iphone_hdr_NO.jpg"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        jpeg = in.readAll();
+    }
+    QFile::copy(Fixture("IMGP0006-min.jpg"), path("IMGP0006-min.jpg"));
+    const QString empty = write("vazio.jpg", {});
+    const QString text = write("texto.jpg", "isto não é uma fotografia\n");
+    const QString textPsd = write("texto.psd", "8BPS mas não é");
+    const QString textRaw = write("texto.cr2", QByteArray("II*\0 nada", 9));
+    const QString missing = path("não existe.jpg");
+    for (const QString& file : {empty, text, textPsd, textRaw, missing, path("IMGP0006-min.jpg"),
+                                Fixture("olympus_makernote_variant_4.jpg"), Fixture("MP3.mp3")}) {
+        QString error;
+        const QImage image = LoadWithImageLibrary(file, {260, false, false}, &error);
+        EXPECT_TRUE(image.isNull()) << file.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << file.toStdString();
+    }
+
+    // A photo cut off half way: whatever comes out still fits the box, or nothing does.
+    const QString truncated = write("cortada.jpg", jpeg.left(jpeg.size() / 2));
+    const QImage half = LoadWithImageLibrary(truncated, {260, false, false});
+    if (!half.isNull())
+        EXPECT_EQ(half.size(), QSize(260, 195));
+    const QString headOnly = write("cabecalho.jpg", jpeg.left(600));
+    EXPECT_TRUE(LoadWithImageLibrary(headOnly, {260, false, false}).isNull());
+}
+
+TEST_F(ReaderFiles, NamesWithQuotesAccentsAndBracketsAreReadAsGiven)
+{
+    const struct
+    {
+        const char* fixture;
+        const char* name;
+        QSize expected;
+    } cases[] = {
+        {"Reagan.jpg", "férias d'verão \"ção\".jpg", {160, 104}},
+        {"Photoshop.psd", "[0] capa*?.psd", {8, 8}},
+        {"PCX.pcx", "pcx:ficheiro.pcx", {8, 8}},
+        {"exiv2-canon-powershot-s40.crw", "câmara (1).crw", {160, 120}},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name));
+        ASSERT_TRUE(QFile::copy(Fixture(c.fixture), file)) << c.name;
+        EXPECT_EQ(LoadWithImageLibrary(file, {160, false, false}).size(), c.expected) << c.name;
+    }
+}
+
+TEST(LoadWithImageLibrary, SeveralThreadsReadAtOnceWithTheSameResults)
+{
+    const char* files[] = {
+        "iphone_hdr_NO.jpg", "canon_hdr_NO.jpg", "Reagan.tiff",  "exiv2-canon-powershot-s40.crw",
+        "Photoshop.psd",     "PCX.pcx",          "FujiFilm.raf", "exiv2-bug1074.png"};
+    std::vector<QImage> expected;
+    for (const char* file : files)
+        expected.push_back(LoadWithImageLibrary(Fixture(file), {160, false, false}));
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round) {
+                for (std::size_t i = 0; i < std::size(files); ++i) {
+                    const std::size_t k = (i + std::size_t(t)) % std::size(files);
+                    const QImage image =
+                        LoadWithImageLibrary(Fixture(files[k]), {160, false, false});
+                    if (image.isNull() || image != expected[k])
+                        ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    for (const QImage& image : expected)
+        EXPECT_FALSE(image.isNull());
+}
+
+} // namespace
