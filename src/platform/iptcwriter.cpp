@@ -1,0 +1,201 @@
+#include "iptcwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+
+namespace vevez::platform {
+
+namespace {
+
+constexpr char kUtf8Declaration[] = "\x1b%G";
+
+bool IsUtf8Declared(const Exiv2::IptcData& iptc)
+{
+    const auto it = iptc.findKey(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"));
+    return it != iptc.end() && it->toString() == kUtf8Declaration;
+}
+
+// The bytes of a dataset as they stand in the file (dates as CCYYMMDD, times as
+// HHMMSS+HHMM), not exiv2's display form.
+QByteArray RawBytes(const Exiv2::Iptcdatum& datum)
+{
+    const long size = datum.size();
+    if (size <= 0)
+        return {};
+    QByteArray bytes(size, Qt::Uninitialized);
+    datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::bigEndian);
+    return bytes;
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// Undeclared IPTC text is UTF-8 when it decodes as such, otherwise Latin-1 (what older
+// cameras and editors wrote).
+QString DecodeText(const QByteArray& bytes, bool utf8Declared)
+{
+    if (utf8Declared || IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+bool IsAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+Exiv2::Image::AutoPtr OpenMemory(const QByteArray& bytes)
+{
+    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                     static_cast<long>(bytes.size()));
+}
+
+QByteArray ContentsOf(Exiv2::Image& image)
+{
+    Exiv2::BasicIo& io = image.io();
+    io.open();
+    const long size = static_cast<long>(io.size());
+    QByteArray bytes;
+    if (size > 0) {
+        const Exiv2::DataBuf buffer = io.read(size);
+        bytes = QByteArray(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
+    }
+    io.close();
+    return bytes;
+}
+
+void AddText(Exiv2::IptcData& iptc, int dataset, const QByteArray& bytes)
+{
+    // A plain string value writes the bytes as typed; exiv2's date and time values would
+    // reject anything but their own display form.
+    Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::string);
+    value->read(bytes.toStdString());
+    iptc.add(Exiv2::IptcKey(static_cast<uint16_t>(dataset), Exiv2::IptcDataSets::application2),
+             value.get());
+}
+
+} // namespace
+
+bool IptcDatasetRepeatable(int dataset)
+{
+    try {
+        return Exiv2::IptcDataSets::dataSetRepeatable(static_cast<uint16_t>(dataset),
+                                                      Exiv2::IptcDataSets::application2);
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
+QList<IptcOccurrence> ReadIptcOccurrences(const QString& file)
+{
+    QList<IptcOccurrence> result;
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
+        image->readMetadata();
+        const Exiv2::IptcData& iptc = image->iptcData();
+        const bool utf8 = IsUtf8Declared(iptc);
+        for (const Exiv2::Iptcdatum& datum : iptc) {
+            if (datum.record() != Exiv2::IptcDataSets::application2)
+                continue;
+            result.append({datum.tag(), DecodeText(RawBytes(datum), utf8)});
+        }
+    } catch (const Exiv2::AnyError&) {
+        result.clear();
+    } catch (const std::exception&) {
+        result.clear();
+    }
+    return result;
+}
+
+bool WriteIptcItems(const QString& file, const QList<int>& managed,
+                    const QList<IptcOccurrence>& occurrences, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        if (error) {
+            *error = QStringLiteral("Não foi possível gravar os dados IPTC em \"%1\":\n%2")
+                         .arg(QFileInfo(file).fileName(), why);
+        }
+        return false;
+    };
+    const QFileInfo info(file);
+    if (!info.exists())
+        return fail(QStringLiteral("o ficheiro já não existe."));
+    if (!info.isWritable())
+        return fail(QStringLiteral("o ficheiro é só de leitura."));
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    const QByteArray original = in.readAll();
+    in.close();
+
+    QByteArray written;
+    try {
+        Exiv2::Image::AutoPtr image = OpenMemory(original);
+        image->readMetadata();
+        Exiv2::IptcData& iptc = image->iptcData();
+        const bool wasUtf8 = IsUtf8Declared(iptc);
+
+        bool needsUtf8 = false;
+        for (const IptcOccurrence& item : occurrences)
+            needsUtf8 = needsUtf8 || !IsAscii(item.text);
+
+        // Keep what the panel does not edit; re-encode it when the block becomes UTF-8
+        // so that old Latin-1 texts still read right.
+        Exiv2::IptcData kept;
+        for (const Exiv2::Iptcdatum& datum : iptc) {
+            const bool application = datum.record() == Exiv2::IptcDataSets::application2;
+            if (application && managed.contains(datum.tag()))
+                continue;
+            if (datum.key() == "Iptc.Envelope.CharacterSet")
+                continue;
+            if (application && needsUtf8 && !wasUtf8 && datum.typeId() == Exiv2::string) {
+                const QByteArray bytes = RawBytes(datum);
+                AddText(kept, datum.tag(), DecodeText(bytes, false).toUtf8());
+                continue;
+            }
+            kept.add(datum);
+        }
+        if (needsUtf8 || wasUtf8) {
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::string);
+            value->read(kUtf8Declaration);
+            kept.add(Exiv2::IptcKey("Iptc.Envelope.CharacterSet"), value.get());
+        }
+        for (const IptcOccurrence& item : occurrences)
+            AddText(kept, item.dataset, item.text.toUtf8());
+        image->setIptcData(kept);
+        image->writeMetadata();
+        written = ContentsOf(*image);
+    } catch (const Exiv2::AnyError& e) {
+        return fail(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    if (written.isEmpty())
+        return fail(QStringLiteral("o ficheiro não pôde ser reescrito."));
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return fail(QStringLiteral("não foi possível escrever na pasta da foto (%1).")
+                        .arg(out.errorString()));
+    }
+    if (out.write(written) != written.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return fail(why);
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+} // namespace vevez::platform

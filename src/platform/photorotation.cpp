@@ -1,0 +1,322 @@
+#include "photorotation.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QTransform>
+
+#include <exiv2/exiv2.hpp>
+#include <turbojpeg.h>
+
+#include <memory>
+
+namespace vevez::platform {
+
+namespace {
+
+// The eight turns and mirrors of a picture as 2x2 matrices on centred coordinates with y
+// pointing down, indexed like libjpeg-turbo's TJXOP_* codes.
+struct Dihedral
+{
+    int a, b, c, d; // x' = a x + b y, y' = c x + d y
+    bool operator==(const Dihedral&) const = default;
+};
+
+constexpr Dihedral kTransforms[TJ_NUMXOP] = {
+    {1, 0, 0, 1},   // TJXOP_NONE
+    {-1, 0, 0, 1},  // TJXOP_HFLIP
+    {1, 0, 0, -1},  // TJXOP_VFLIP
+    {0, 1, 1, 0},   // TJXOP_TRANSPOSE
+    {0, -1, -1, 0}, // TJXOP_TRANSVERSE
+    {0, -1, 1, 0},  // TJXOP_ROT90 (clockwise)
+    {-1, 0, 0, -1}, // TJXOP_ROT180
+    {0, 1, -1, 0},  // TJXOP_ROT270
+};
+
+// What a viewer applies to the stored pixels for each EXIF orientation.
+int TransformOfOrientation(int orientation)
+{
+    switch (orientation) {
+    case 2: return TJXOP_HFLIP;
+    case 3: return TJXOP_ROT180;
+    case 4: return TJXOP_VFLIP;
+    case 5: return TJXOP_TRANSPOSE;
+    case 6: return TJXOP_ROT90;
+    case 7: return TJXOP_TRANSVERSE;
+    case 8: return TJXOP_ROT270;
+    default: return TJXOP_NONE;
+    }
+}
+
+// The single operation that first shows the picture upright and then turns it.
+int ComposedTransform(int orientation, QuarterTurn turn)
+{
+    const Dihedral& t = kTransforms[TransformOfOrientation(orientation)];
+    const Dihedral& r = kTransforms[turn == QuarterTurn::Right ? TJXOP_ROT90 : TJXOP_ROT270];
+    const Dihedral m{r.a * t.a + r.b * t.c, r.a * t.b + r.b * t.d, r.c * t.a + r.d * t.c,
+                     r.c * t.b + r.d * t.d};
+    for (int op = 0; op < TJ_NUMXOP; ++op) {
+        if (kTransforms[op] == m)
+            return op;
+    }
+    return TJXOP_NONE; // unreachable: the group is closed
+}
+
+bool SwapsAxes(int op)
+{
+    return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 ||
+           op == TJXOP_ROT270;
+}
+
+using TjHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
+using TjBuffer = std::unique_ptr<unsigned char, decltype(&tjFree)>;
+
+// Lossless transform of JPEG bytes; markers (EXIF, IPTC, XMP, ICC, comments) are copied.
+// With trim, edge blocks that cannot be moved are dropped (fine for small thumbnails);
+// without it a picture whose size is not a whole number of blocks is refused.
+QByteArray TransformJpeg(const QByteArray& jpeg, int op, bool trim, QString* why)
+{
+    TjHandle handle(tjInitTransform(), &tjDestroy);
+    if (!handle) {
+        *why = QString::fromUtf8(tjGetErrorStr2(nullptr));
+        return {};
+    }
+    tjtransform transform{};
+    transform.op = op;
+    transform.options = trim ? TJXOPT_TRIM : TJXOPT_PERFECT;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                               static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize,
+                               &transform, 0);
+    TjBuffer owned(out, &tjFree);
+    if (rc != 0 || !out || outSize == 0) {
+        *why = QString::fromUtf8(tjGetErrorStr2(handle.get()));
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
+}
+
+Exiv2::Image::AutoPtr OpenMemory(const QByteArray& bytes)
+{
+    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                     static_cast<long>(bytes.size()));
+}
+
+QByteArray ContentsOf(Exiv2::Image& image)
+{
+    Exiv2::BasicIo& io = image.io();
+    io.open();
+    const long size = static_cast<long>(io.size());
+    QByteArray bytes;
+    if (size > 0) {
+        Exiv2::DataBuf buffer = io.read(size);
+        bytes = QByteArray(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
+    }
+    io.close();
+    return bytes;
+}
+
+int OrientationOf(const Exiv2::ExifData& exif)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (it == exif.end() || it->count() == 0)
+        return 1;
+    const long value = it->toLong();
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+}
+
+// Brings the metadata of a turned picture in line with its new pixels: orientation 1,
+// pixel dimensions swapped, the embedded thumbnail turned the same way. When source is
+// given the metadata is first copied from it (the picture was re-encoded).
+QByteArray SettleMetadata(const QByteArray& picture, const QByteArray* source, int op,
+                          QString* why)
+{
+    Exiv2::Image::AutoPtr image = OpenMemory(picture);
+    if (source) {
+        Exiv2::Image::AutoPtr original = OpenMemory(*source);
+        original->readMetadata();
+        image->readMetadata();
+        if (image->supportsMetadata(Exiv2::mdExif))
+            image->setExifData(original->exifData());
+        if (image->supportsMetadata(Exiv2::mdIptc))
+            image->setIptcData(original->iptcData());
+        if (image->supportsMetadata(Exiv2::mdXmp))
+            image->setXmpData(original->xmpData());
+        if (image->supportsMetadata(Exiv2::mdComment) && !original->comment().empty())
+            image->setComment(original->comment());
+        if (image->supportsMetadata(Exiv2::mdIccProfile) && original->iccProfileDefined())
+            image->setIccProfile(*original->iccProfile());
+    } else {
+        image->readMetadata();
+    }
+
+    Exiv2::ExifData& exif = image->exifData();
+    const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (orientation != exif.end())
+        orientation->setValue("1");
+    // libjpeg-turbo already swaps the EXIF pixel dimensions on a lossless transform.
+    if (source && SwapsAxes(op)) {
+        const auto width = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"));
+        const auto height = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension"));
+        if (width != exif.end() && height != exif.end()) {
+            const std::string w = width->toString();
+            width->setValue(height->toString());
+            height->setValue(w);
+        }
+    }
+    Exiv2::ExifThumbC thumbReader(exif);
+    const Exiv2::DataBuf thumb = thumbReader.copy();
+    if (thumb.size_ > 0 && std::string(thumbReader.mimeType()) == "image/jpeg" && op != TJXOP_NONE) {
+        QString ignored;
+        const QByteArray turned = TransformJpeg(
+            QByteArray(reinterpret_cast<const char*>(thumb.pData_), thumb.size_), op, true,
+            &ignored);
+        if (!turned.isEmpty()) {
+            Exiv2::ExifThumb writer(exif);
+            writer.setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(turned.constData()),
+                                    static_cast<long>(turned.size()));
+        }
+    }
+    Exiv2::XmpData& xmp = image->xmpData();
+    const auto xmpOrientation = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+    if (xmpOrientation != xmp.end())
+        xmpOrientation->setValue("1");
+
+    image->writeMetadata();
+    QByteArray result = ContentsOf(*image);
+    if (result.isEmpty())
+        *why = QStringLiteral("os metadados não puderam ser escritos");
+    return result;
+}
+
+// Reads the whole picture upright, turns it and encodes it again in its own format.
+QByteArray ReencodeTurned(const QByteArray& bytes, QuarterTurn turn, QString* why)
+{
+    QBuffer input;
+    input.setData(bytes);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        *why = QStringLiteral("a imagem não pôde ser lida (%1)").arg(reader.errorString());
+        return {};
+    }
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+        *why = QStringLiteral("este formato de imagem não pode ser gravado");
+        return {};
+    }
+    const QImage turned =
+        picture.transformed(QTransform().rotate(turn == QuarterTurn::Right ? 90 : -90));
+    QBuffer output;
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, format);
+    if (format == "jpeg" || format == "jpg")
+        writer.setQuality(95);
+    if (!writer.write(turned)) {
+        *why = QStringLiteral("a imagem não pôde ser gravada (%1)").arg(writer.errorString());
+        return {};
+    }
+    return output.data();
+}
+
+QString Failure(const QString& file, const QString& why)
+{
+    return QStringLiteral("Não foi possível rodar a foto \"%1\":\n%2")
+        .arg(QFileInfo(file).fileName(), why);
+}
+
+} // namespace
+
+QByteArray RotateJpegBytes(const QByteArray& jpeg, QuarterTurn turn, QString* error)
+{
+    QString why;
+    try {
+        int orientation = 1;
+        {
+            Exiv2::Image::AutoPtr image = OpenMemory(jpeg);
+            image->readMetadata();
+            orientation = OrientationOf(image->exifData());
+        }
+        const int op = ComposedTransform(orientation, turn);
+        QByteArray turned = TransformJpeg(jpeg, op, false, &why);
+        if (!turned.isEmpty())
+            return SettleMetadata(turned, nullptr, op, &why);
+        // Sizes that are not whole blocks cannot be turned losslessly without losing the
+        // edge; keep every pixel and re-encode at high quality instead.
+        turned = ReencodeTurned(jpeg, turn, &why);
+        if (!turned.isEmpty())
+            return SettleMetadata(turned, &jpeg, op, &why);
+    } catch (const Exiv2::AnyError& e) {
+        why = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+    }
+    if (error)
+        *error = why;
+    return {};
+}
+
+bool RotatePhotoFile(const QString& file, QuarterTurn turn, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = Failure(file, why);
+        return false;
+    };
+    const QFileInfo info(file);
+    if (!info.exists())
+        return fail(QStringLiteral("o ficheiro já não existe."));
+    if (!info.isWritable())
+        return fail(QStringLiteral("o ficheiro é só de leitura."));
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    const QByteArray bytes = in.readAll();
+    in.close();
+
+    QString why;
+    QByteArray turned;
+    if (bytes.startsWith("\xFF\xD8")) {
+        turned = RotateJpegBytes(bytes, turn, &why);
+    } else {
+        try {
+            Exiv2::Image::AutoPtr image = OpenMemory(bytes);
+            image->readMetadata();
+            const int op = ComposedTransform(OrientationOf(image->exifData()), turn);
+            turned = ReencodeTurned(bytes, turn, &why);
+            if (!turned.isEmpty())
+                turned = SettleMetadata(turned, &bytes, op, &why);
+        } catch (const Exiv2::AnyError& e) {
+            why = QString::fromUtf8(e.what());
+            turned.clear();
+        } catch (const std::exception& e) {
+            why = QString::fromUtf8(e.what());
+            turned.clear();
+        }
+    }
+    if (turned.isEmpty())
+        return fail(why);
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return fail(QStringLiteral("não foi possível escrever na pasta da foto (%1).")
+                        .arg(out.errorString()));
+    }
+    if (out.write(turned) != turned.size()) {
+        const QString message = out.errorString();
+        out.cancelWriting();
+        return fail(message);
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+} // namespace vevez::platform

@@ -1,0 +1,375 @@
+#include "app/collapsiblebar.h"
+#include "app/dialogs.h"
+#include "app/mainwindow.h"
+#include "app/messages.h"
+#include "apptest.h"
+#include "core/homefolder.h"
+#include "core/settings.h"
+#include "support/tempdir.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vevez;
+
+namespace {
+
+struct Shown
+{
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+} // namespace
+
+class MainWindowTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        mHome = path(QStringLiteral("home"));
+        SetMessageHook(
+            [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
+                mShown.push_back({icon, text});
+                return mAnswer;
+            });
+    }
+
+    void TearDown() override
+    {
+        if (mWindow) {
+            mWindow->mSystemShutdown = true; // no question while tearing down
+            mWindow->close();
+        }
+        mWindow.reset();
+        SetMessageHook({});
+    }
+
+    QString ini() const { return QDir(mHome).filePath(QStringLiteral("VEVEZ.INI")); }
+
+    // Makes the window and runs the create step, which must succeed.
+    TFMain& created()
+    {
+        mWindow = std::make_unique<TFMain>(mHome);
+        mWindow->SetContextRequestFile(path(QStringLiteral("view_context.txt")));
+        QString error;
+        EXPECT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
+        return *mWindow;
+    }
+
+    TFMain& shown()
+    {
+        TFMain& w = created();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return w;
+    }
+
+    QString mHome;
+    std::unique_ptr<TFMain> mWindow;
+    std::vector<Shown> mShown;
+    QMessageBox::StandardButton mAnswer = QMessageBox::Yes;
+};
+
+TEST_F(MainWindowTest, FirstStartMakesSettingsFoldersAndCatalogue)
+{
+    TFMain& w = created();
+    EXPECT_EQ(ReadSetting(ini(), QStringLiteral("Path"), QStringLiteral("BaseDir")),
+              DefaultPhotoFolder());
+    EXPECT_EQ(ReadSetting(ini(), QStringLiteral("Path"), QStringLiteral("DB")),
+              QDir::toNativeSeparators(mHome) + QDir::separator());
+    for (const char* folder : {"Shared", "Slideshows", "plugins"})
+        EXPECT_TRUE(QDir(mHome).exists(QString::fromLatin1(folder))) << folder;
+    EXPECT_TRUE(QFile::exists(QDir(mHome).filePath(QString::fromLatin1(kCatalogueFileName))));
+    EXPECT_TRUE(w.catalogue().isOpen());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Vevez"));
+    EXPECT_EQ(w.size(), QSize(956, 779));
+    EXPECT_EQ(w.minimumSize(), QSize(800, 600));
+
+    // tmpdir appears with the first show; the window keeps its designed size.
+    EXPECT_FALSE(QDir(mHome).exists(QStringLiteral("tmpdir")));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(QDir(mHome).exists(QStringLiteral("tmpdir")));
+    EXPECT_EQ(w.size(), QSize(956, 779));
+    EXPECT_FALSE(w.mFirstShowPending);
+    EXPECT_TRUE(w.TimerInicio->isActive());
+    EXPECT_TRUE(mShown.empty());
+}
+
+TEST_F(MainWindowTest, GarbageSettingsStartWithDefaults)
+{
+    write(QStringLiteral("home/VEVEZ.INI"),
+          "garbage before any section\n\x1a\n[Path]\nDB= \nnot a key line\n"
+          "[MainSize]\nheight=huge\nwidth=\ntop=\n[Sizes]\nDirFolder=-5\n"
+          "[EXIF]\nShowEXIF=maybe\nHeightPreview=tall\n[StartUp]\n=\n");
+    TFMain& w = shown();
+    EXPECT_EQ(w.size(), QSize(956, 779));
+    EXPECT_FALSE(w.mShowExif);
+    EXPECT_EQ(w.mHeightPreview, 160);
+    EXPECT_EQ(w.mnuEXIF->text(), QStringLiteral("Ver EXIF"));
+    // The blank DB key is mended; the catalogue still opens from the home folder.
+    EXPECT_EQ(ReadSetting(ini(), QStringLiteral("Path"), QStringLiteral("DB")),
+              QDir::toNativeSeparators(mHome) + QDir::separator());
+    EXPECT_TRUE(w.catalogue().isOpen());
+}
+
+TEST_F(MainWindowTest, SavedSizeAboveTheMinimumIsRestoredAndFlagsSetCaptions)
+{
+    write(QStringLiteral("home/VEVEZ.INI"),
+          "[MainSize]\nheight=700\nwidth=1000\n[EXIF]\nShowEXIF=true\nShowHIST=TRUE\n"
+          "[Sizes]\nDirFolder=300\n");
+    TFMain& w = shown();
+    EXPECT_EQ(w.size(), QSize(1000, 700));
+    EXPECT_EQ(w.PanelDir->width(), 300);
+    EXPECT_TRUE(w.mnuEXIF->isChecked());
+    EXPECT_EQ(w.mnuEXIF->text(), QStringLiteral("Ocultar EXIF"));
+    EXPECT_EQ(w.mnuHistograma->text(), QStringLiteral("Ocultar Histograma"));
+    EXPECT_TRUE(w.PanelHist->isVisible());
+
+    // After the first show a resize is remembered at once.
+    w.resize(1100, 750);
+    QTest::qWait(20);
+    EXPECT_EQ(ReadSettingInt(ini(), QStringLiteral("MainSize"), QStringLiteral("width"), 0), 1100);
+    EXPECT_EQ(ReadSettingInt(ini(), QStringLiteral("MainSize"), QStringLiteral("height"), 0), 750);
+}
+
+TEST_F(MainWindowTest, SizeOfExactlyTheMinimumIsNotApplied)
+{
+    write(QStringLiteral("home/VEVEZ.INI"), "[MainSize]\nheight=600\nwidth=800\n");
+    TFMain& w = shown();
+    EXPECT_EQ(w.size(), QSize(956, 779));
+    // Restoring at start must not itself count as a resize by the user.
+    EXPECT_EQ(ReadSettingInt(ini(), QStringLiteral("MainSize"), QStringLiteral("width"), 0), 800);
+}
+
+TEST_F(MainWindowTest, UnwritableHomeFolderIsRefusedWithTheMessage)
+{
+    // Nothing can be made under /proc, not even by root.
+    mHome = QStringLiteral("/proc/vevez-test-home");
+    TFMain w(mHome);
+    QString error;
+    EXPECT_FALSE(w.CreateStep(&error));
+    EXPECT_EQ(error, QStringLiteral("Erro na criação de pasta temporária.\n"
+                                    "Verifique se o disco se encontra protegido para escrita."));
+}
+
+TEST_F(MainWindowTest, TempFolderThatCannotBeMadeStopsTheFirstShow)
+{
+    // A file named tmpdir stands in the way of the folder.
+    write(QStringLiteral("home/tmpdir"), "not a folder");
+    TFMain& w = created();
+    w.show();
+    QTest::qWait(20);
+    ASSERT_EQ(mShown.size(), 1u);
+    EXPECT_EQ(mShown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(mShown[0].text.startsWith(QStringLiteral("Erro na criação de pasta temporária.")));
+    EXPECT_FALSE(w.TimerInicio->isActive());
+}
+
+TEST_F(MainWindowTest, CorruptCatalogueIsRefusedAndLeftUntouched)
+{
+    const QByteArray junk("this is no database, but it holds the user's only copy\n", 57);
+    const QString db = write(QStringLiteral("home/") + QString::fromLatin1(kCatalogueFileName),
+                             junk.repeated(200));
+    TFMain w(mHome);
+    QString error;
+    EXPECT_FALSE(w.CreateStep(&error));
+    EXPECT_TRUE(error.contains(QString::fromLatin1(kCatalogueFileName))) << error.toStdString();
+    EXPECT_EQ(read(db), junk.repeated(200));
+}
+
+TEST_F(MainWindowTest, CloseQuestionNoKeepsWindowAndRestoresTimers)
+{
+    TFMain& w = shown();
+    // Mixed states: the rename step running, the favourites check switched off.
+    w.TimerActRENAME->start();
+    w.TTFavCheck->stop();
+    ASSERT_TRUE(w.TimerContextMenu->isActive());
+
+    mAnswer = QMessageBox::No;
+    w.btExit->click();
+    ASSERT_EQ(mShown.size(), 1u);
+    EXPECT_EQ(mShown[0].text, QStringLiteral("Confirma saída?"));
+    EXPECT_EQ(mShown[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.TimerActRENAME->isActive());
+    EXPECT_FALSE(w.TTFavCheck->isActive());
+    EXPECT_TRUE(w.TimerContextMenu->isActive());
+
+    mAnswer = QMessageBox::Yes;
+    w.mnuFechar->trigger();
+    EXPECT_EQ(mShown.size(), 2u);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, TimersArePausedWhileTheQuestionIsOpen)
+{
+    TFMain& w = shown();
+    w.TimerActRENAME->start();
+    w.TTFavCheck->start();
+    bool anyActive = true;
+    SetMessageHook([&](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+        anyActive = w.TimerActRENAME->isActive() || w.TTFavCheck->isActive() ||
+                    w.TimerContextMenu->isActive();
+        return QMessageBox::No;
+    });
+    w.close();
+    EXPECT_FALSE(anyActive);
+    EXPECT_TRUE(w.TTFavCheck->isActive());
+}
+
+TEST_F(MainWindowTest, SessionEndClosesWithoutAsking)
+{
+    TFMain& w = shown();
+    w.SystemShutdown();
+    EXPECT_TRUE(mShown.empty());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, EmptyRequestFileIsDeletedAndNothingShown)
+{
+    TFMain& w = created(); // not shown: a request must not bring it up for nothing
+    const QString request = write(QStringLiteral("view_context.txt"), "");
+    int viewerCalls = 0;
+    w.viewerHook = [&](const QStringList&) { ++viewerCalls; };
+    QTest::qWait(700); // TimerContextMenu runs from the create step on
+    EXPECT_FALSE(QFile::exists(request));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(viewerCalls, 0);
+    EXPECT_TRUE(w.RequestList().isEmpty());
+}
+
+TEST_F(MainWindowTest, RequestFileOpensTheListAndShowsTheWindow)
+{
+    TFMain& w = created();
+    QStringList seen;
+    bool flagWhileOpen = false;
+    w.viewerHook = [&](const QStringList& files) {
+        seen = files;
+        flagWhileOpen = w.mViewerOpen;
+    };
+    int closedViewers = 0;
+    w.closeViewerHook = [&] { ++closedViewers; };
+    w.mViewerOpen = true; // an editor is open when the request arrives
+
+    const QString request =
+        write(QStringLiteral("view_context.txt"), "/f/primeira.jpg\n/f/segunda.jpg\n");
+    w.TimerContextMenuTimer();
+    EXPECT_FALSE(QFile::exists(request));
+    EXPECT_EQ(closedViewers, 1);
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("/f/primeira.jpg"), QStringLiteral("/f/segunda.jpg")}));
+    EXPECT_TRUE(flagWhileOpen);
+    EXPECT_FALSE(w.mViewerOpen);
+    EXPECT_EQ(w.RequestList(), seen);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, BarsSwitchModeAndToolbar)
+{
+    TFMain& w = shown();
+    ASSERT_TRUE(w.jvXImagem->isExpanded());
+    EXPECT_TRUE(w.IsToolVisible(w.btView));
+    EXPECT_FALSE(w.IsToolVisible(w.btFavMusicas));
+
+    w.JvXMusica->header()->click();
+    EXPECT_EQ(w.mLeftMode, 1);
+    EXPECT_FALSE(w.jvXImagem->isExpanded());
+    EXPECT_TRUE(w.PanelMusic->isVisible());
+    EXPECT_FALSE(w.PanelEXIF->isVisible());
+    EXPECT_FALSE(w.PanelTitThumbs->isVisible());
+    EXPECT_FALSE(w.IsToolVisible(w.btView));
+    EXPECT_TRUE(w.IsToolVisible(w.btFavMusicas));
+    EXPECT_EQ(w.btSendMail->toolTip(), QStringLiteral("Enviar músicas por e-mail"));
+
+    w.jvXImagem->header()->click();
+    EXPECT_EQ(w.mLeftMode, 0);
+    EXPECT_FALSE(w.JvXMusica->isExpanded());
+    EXPECT_FALSE(w.PanelMusic->isVisible());
+    EXPECT_TRUE(w.PanelTitThumbs->isVisible());
+    EXPECT_EQ(w.btSendMail->toolTip(), QStringLiteral("Enviar fotos por e-mail"));
+
+    // Internet favourites: no photo commands, no export.
+    w.PagC->setCurrentWidget(w.TSFav);
+    w.PageFav->setCurrentWidget(w.TSFav_Net);
+    EXPECT_FALSE(w.IsToolVisible(w.btView));
+    EXPECT_FALSE(w.IsToolVisible(w.btCopiar));
+    EXPECT_FALSE(w.mnuVerCronolog->isEnabled());
+}
+
+TEST_F(MainWindowTest, UnbuiltCommandsStayVisibleButDisabled)
+{
+    TFMain& w = shown();
+    int clicks = 0;
+    QObject::connect(w.btView, &QToolButton::clicked, [&] { ++clicks; });
+    w.ver_ampliada();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(w.IsToolVisible(w.btView));
+    EXPECT_FALSE(w.btView->isEnabled());
+    EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
+
+    // Once its feature is wired the published command reaches it, and the toolbar rule
+    // decides the menu item.
+    w.MarkCommandReady(w.btView);
+    w.ver_ampliada();
+    EXPECT_EQ(clicks, 1);
+    w.MarkCommandReady(w.mnuEditPhoto);
+    EXPECT_TRUE(w.mnuEditPhoto->isEnabled());
+    w.JvXSlides->header()->click();
+    EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
+}
+
+TEST_F(MainWindowTest, TipOfTheDayFollowsTheSettingAndRemembersTheChoice)
+{
+    TFMain& w = shown();
+    w.TimerInicioTimer();
+    ASSERT_TRUE(w.JvTip && w.JvTip->isVisible()); // key missing: shown
+    EXPECT_TRUE(w.JvTip->cbShowOnStart->isChecked());
+    w.JvTip->cbShowOnStart->setChecked(false);
+    w.JvTip->btFechar->click();
+    EXPECT_EQ(ReadSetting(ini(), QStringLiteral("StartUp"), QStringLiteral("Tips")),
+              QStringLiteral("OFF"));
+
+    w.TimerInicioTimer(); // "OFF" now: nothing
+    EXPECT_FALSE(w.JvTip->isVisible());
+
+    WriteSetting(ini(), QStringLiteral("StartUp"), QStringLiteral("Tips"), QStringLiteral("On"));
+    w.TimerInicioTimer();
+    EXPECT_TRUE(w.JvTip->isVisible());
+    w.JvTip->btFechar->click();
+    EXPECT_EQ(ReadSetting(ini(), QStringLiteral("StartUp"), QStringLiteral("Tips")),
+              QStringLiteral("ON"));
+}
+
+TEST_F(MainWindowTest, DeferredStartReportsOnlyExistingFolders)
+{
+    const QString photos = path(QStringLiteral("Fotos de férias"));
+    QDir().mkpath(photos);
+    write(QStringLiteral("home/VEVEZ.INI"),
+          QStringLiteral("[Path]\nBaseDir=%1\nBaseDirMusic=%2\n[StartUp]\nTips=OFF\n")
+              .arg(photos, path(QStringLiteral("gone")))
+              .toUtf8());
+    TFMain& w = shown();
+    QStringList photoFolders, musicFolders;
+    QObject::connect(&w, &TFMain::startPhotoFolderReady,
+                     [&](const QString& f) { photoFolders << f; });
+    QObject::connect(&w, &TFMain::startMusicFolderReady,
+                     [&](const QString& f) { musicFolders << f; });
+    QTest::qWait(1300); // TimerInicio: one second after the show
+    EXPECT_EQ(photoFolders, QStringList{photos});
+    EXPECT_TRUE(musicFolders.isEmpty());
+    EXPECT_TRUE(w.StatusText(0).endsWith(QStringLiteral("Fotos de férias")));
+    EXPECT_FALSE(w.TimerInicio->isActive());
+}

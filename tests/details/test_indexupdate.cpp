@@ -1,0 +1,174 @@
+// "Actualizar base de dados" over small real trees: counters, texts, hidden files,
+// changed files and cancelling.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/indexupdate.h"
+#include "support/tempdir.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSqlQuery>
+#include <QTimer>
+
+using namespace vevez;
+
+namespace {
+
+QByteArray FixtureBytes(const char* name)
+{
+    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_indexupdate";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct RunResult
+{
+    UpdateCounters counters;
+    QStringList folders;
+    bool cancelled = false;
+};
+
+class IndexUpdateTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        QString error;
+        ASSERT_TRUE(mCatalogue.open(path(QStringLiteral("vevez.db")), &error)) << error.toStdString();
+        mTree = path(QStringLiteral("Fotos"));
+    }
+
+    // onFolder runs at each folder event with the number of folders seen so far.
+    RunResult run(const std::function<void(IndexUpdate&, int)>& onFolder = {})
+    {
+        RunResult result;
+        IndexUpdate update(&mCatalogue);
+        QEventLoop loop;
+        QObject::connect(&update, &IndexUpdate::folderEntered, [&](const QString& folder) {
+            result.folders << QDir(mTree).relativeFilePath(folder);
+            if (onFolder)
+                onFolder(update, int(result.folders.size()));
+        });
+        QObject::connect(&update, &IndexUpdate::finished, [&](bool cancelled) {
+            result.cancelled = cancelled;
+            loop.quit();
+        });
+        EXPECT_TRUE(update.start(mTree)) << update.error().toStdString();
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        result.counters = update.counters();
+        return result;
+    }
+
+    int rows(const QString& where = QStringLiteral("1"), std::initializer_list<QVariant> values = {})
+    {
+        QSqlQuery query = RunQuery(mCatalogue.database(),
+                                   QStringLiteral("SELECT count(*) FROM AuxThumb WHERE ") + where,
+                                   values);
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    Catalogue mCatalogue;
+    QString mTree;
+};
+
+} // namespace
+
+TEST(IndexUpdateTexts, FolderDiscSpaceAndDoneMessage)
+{
+    const QString sixty = QStringLiteral("/") + QString(59, u'p');
+    EXPECT_EQ(UpdateFolderText(sixty), QStringLiteral("(...)") + sixty.right(51));
+    EXPECT_EQ(UpdateFolderText(sixty.left(50)), sixty.left(50));
+    EXPECT_EQ(UpdateFolderText(sixty.left(51)), QStringLiteral("(...)") + sixty.left(51));
+
+    EXPECT_EQ(UpdateDiscSpaceText(700 * 1024), QStringLiteral("700 Kb"));
+    EXPECT_EQ(UpdateDiscSpaceText(3 * 1024 * 1024), QStringLiteral("3 Mb"));
+    EXPECT_EQ(UpdateDoneMessage(12, 4, 1536 * 1024),
+              QStringLiteral("Processamento concluído!\n\nTotal de ficheiros: 12\n"
+                             "Espaço em disco: 1.5 Mb\nProcessado em : 4"));
+
+    struct Case
+    {
+        const char* name;
+        bool taken;
+    };
+    for (const Case& c : {Case{"a.jpg", true}, Case{"B.JPEG", true}, Case{"c.Tif", true},
+                          Case{"d.cr2", true}, Case{"notes.txt", false}, Case{"jpg", false},
+                          Case{"e.jpg.bak", false}, Case{"f.mp3", false}}) {
+        EXPECT_EQ(MatchesScanMask(QLatin1String(c.name)), c.taken) << c.name;
+    }
+}
+
+TEST_F(IndexUpdateTest, SecondRunAddsNothingAndAnEditedPhotoGetsOneFreshRow)
+{
+    const QByteArray jpeg = FixtureBytes("Reagan.jpg");
+    const QByteArray png = FixtureBytes("ReaganSmallPng.png");
+    write(QStringLiteral("Fotos/férias_ção.jpg"), jpeg);
+    write(QStringLiteral("Fotos/d'avó.JPG"), jpeg);
+    write(QStringLiteral("Fotos/notas.txt"), "not a photo");
+    write(QStringLiteral("Fotos/Sub/praia.png"), png);
+    write(QStringLiteral("Fotos/Sub/.escondida.jpg"), jpeg);
+    write(QStringLiteral("Fotos/.cache/miniatura.jpg"), jpeg);
+    const qint64 total = 2 * jpeg.size() + png.size();
+
+    const RunResult first = run();
+    EXPECT_FALSE(first.cancelled);
+    EXPECT_EQ(first.folders, (QStringList{QStringLiteral("."), QStringLiteral("Sub")}));
+    EXPECT_EQ(first.counters.filesFound, 3);
+    EXPECT_EQ(first.counters.rowsAdded, 3);
+    EXPECT_EQ(first.counters.rowsInIndex, 3);
+    EXPECT_EQ(first.counters.totalBytes, total);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(QStringLiteral("file = ? AND thumb IS NOT NULL"), {QStringLiteral("férias_ção.jpg")}), 1);
+    EXPECT_EQ(rows(QStringLiteral("file LIKE '.%'")), 0) << "hidden files and folders are skipped";
+
+    const RunResult second = run();
+    EXPECT_EQ(second.counters.filesFound, 3);
+    EXPECT_EQ(second.counters.rowsAdded, 0);
+    EXPECT_EQ(second.counters.rowsInIndex, 3);
+
+    // An edit changes size and time: the stale row goes, one fresh row comes.
+    write(QStringLiteral("Fotos/Sub/praia.png"), FixtureBytes("exiv2-bug1074.png"));
+    const RunResult third = run();
+    EXPECT_EQ(third.counters.rowsAdded, 1);
+    EXPECT_EQ(third.counters.rowsInIndex, 3);
+    EXPECT_EQ(rows(), 3);
+    QSqlQuery row = RunQuery(mCatalogue.database(),
+                             QStringLiteral("SELECT size FROM AuxThumb WHERE file = 'praia.png'"));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toLongLong(), FixtureBytes("exiv2-bug1074.png").size());
+}
+
+// Rows written before the cancel stay, and the counter says exactly how many.
+TEST_F(IndexUpdateTest, CancelKeepsTheRowsWrittenSoFar)
+{
+    const QByteArray jpeg = FixtureBytes("Reagan.jpg");
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int i = 0; i < 10; ++i)
+            write(QStringLiteral("Fotos/p%1/f%2.jpg").arg(folder).arg(i), jpeg);
+    }
+    // The tree root, p0, then p1: p0's ten files are already on their way.
+    const RunResult result = run([](IndexUpdate& update, int folders) {
+        if (folders == 3)
+            update.cancel();
+    });
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.counters.filesFound, 10);
+    EXPECT_EQ(rows(), result.counters.rowsAdded);
+
+    const RunResult again = run();
+    EXPECT_FALSE(again.cancelled);
+    EXPECT_EQ(again.counters.filesFound, 60);
+    EXPECT_EQ(again.counters.rowsAdded, 60 - result.counters.rowsAdded);
+    EXPECT_EQ(rows(), 60);
+}

@@ -1,0 +1,296 @@
+// Writing photo files: quarter turns and IPTC items, on copies of real camera files.
+
+#include "browse/details/photodetails.h"
+#include "catalogue/photometadata.h"
+#include "platform/iptcwriter.h"
+#include "platform/photorotation.h"
+#include "support/tempdir.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QImageReader>
+#include <QTransform>
+
+#include <exiv2/exiv2.hpp>
+
+#include <set>
+
+using vevez::platform::IptcOccurrence;
+using vevez::platform::QuarterTurn;
+using vevez::platform::ReadIptcOccurrences;
+using vevez::platform::RotatePhotoFile;
+using vevez::platform::WriteIptcItems;
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name);
+}
+
+// The stored pixels, not turned by the orientation tag.
+QImage RawPixels(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage UprightPixels(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean absolute difference per channel; JPEG chroma upsampling differs slightly once
+// the blocks have moved, so turned pictures are compared with a small tolerance.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255.0;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            sum += std::abs(qRed(la[x]) - qRed(lb[x])) + std::abs(qGreen(la[x]) - qGreen(lb[x])) +
+                   std::abs(qBlue(la[x]) - qBlue(lb[x]));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// The EXIF values a user cares about: offsets move whenever a block is rewritten, a
+// TIFF keeps its IPTC inside the EXIF, and exiv2 drops TIFF structure tags from JPEGs.
+std::map<std::string, std::string> ExifOf(const QString& file)
+{
+    static const std::set<std::string> kVolatile = {
+        "Exif.Image.ExifTag",   "Exif.Image.GPSTag",        "Exif.Photo.InteroperabilityTag",
+        "Exif.Image.IPTCNAA",   "Exif.Image.StripOffsets", "Exif.Image.PhotometricInterpretation"};
+    std::map<std::string, std::string> values;
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
+    image->readMetadata();
+    for (const auto& datum : image->exifData()) {
+        if (datum.groupName() != "Thumbnail" && !kVolatile.count(datum.key()))
+            values[datum.key()] = datum.toString();
+    }
+    return values;
+}
+
+// The keys whose values differ, for readable failures (values can be kilobytes long).
+std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : a) {
+        const auto it = b.find(key);
+        if (it == b.end() || it->second != value)
+            keys.push_back(key);
+    }
+    for (const auto& [key, value] : b) {
+        if (!a.count(key))
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+std::string ExifValue(const QString& file, const char* key)
+{
+    const auto values = ExifOf(file);
+    const auto it = values.find(key);
+    return it == values.end() ? std::string() : it->second;
+}
+
+QImage Turned(const QImage& picture, QuarterTurn turn)
+{
+    return picture.transformed(QTransform().rotate(turn == QuarterTurn::Right ? 90 : -90));
+}
+
+class PhotoFilesTest : public TempDirTest
+{
+protected:
+    QString copy(const char* fixture, const QString& name = {})
+    {
+        return write(name.isEmpty() ? QLatin1String(fixture) : name, read(Fixture(fixture)));
+    }
+};
+
+} // namespace
+
+TEST_F(PhotoFilesTest, FourLosslessQuarterTurnsGiveBackTheSamePixelsAndKeepTheExif)
+{
+    const QString file = copy("iphone_hdr_NO.jpg");
+    const QImage before = RawPixels(file);
+    const auto exifBefore = ExifOf(file);
+    ASSERT_FALSE(before.isNull());
+
+    QString error;
+    ASSERT_TRUE(RotatePhotoFile(file, QuarterTurn::Right, &error)) << error.toStdString();
+    const QImage once = RawPixels(file);
+    EXPECT_EQ(once.size(), before.size().transposed());
+    EXPECT_LT(MeanDifference(once, Turned(before, QuarterTurn::Right)), 1.0);
+    EXPECT_EQ(ExifValue(file, "Exif.Image.Make"), exifBefore.at("Exif.Image.Make"));
+    EXPECT_EQ(ExifValue(file, "Exif.Photo.PixelXDimension"),
+              exifBefore.at("Exif.Photo.PixelYDimension"));
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(RotatePhotoFile(file, QuarterTurn::Right, &error)) << error.toStdString();
+    EXPECT_EQ(RawPixels(file), before);
+    EXPECT_EQ(Differences(ExifOf(file), exifBefore), std::vector<std::string>{});
+}
+
+// The user turns what they see: the stored pixels end up upright and the tag says 1.
+TEST_F(PhotoFilesTest, TurnFollowsTheOrientationTagAndLeavesItAtOne)
+{
+    struct Case
+    {
+        QuarterTurn turn;
+        bool rawUnchanged; // orientation 6 turned left is the stored picture itself
+    };
+    for (const Case& c : {Case{QuarterTurn::Left, true}, Case{QuarterTurn::Right, false}}) {
+        const QString file = copy("canon_hdr_NO.jpg", QStringLiteral("canon.jpg"));
+        ASSERT_EQ(ExifValue(file, "Exif.Image.Orientation"), "6");
+        const QImage raw = RawPixels(file);
+        const QImage upright = UprightPixels(file);
+        QString error;
+        ASSERT_TRUE(RotatePhotoFile(file, c.turn, &error)) << error.toStdString();
+        EXPECT_EQ(ExifValue(file, "Exif.Image.Orientation"), "1");
+        EXPECT_LT(MeanDifference(UprightPixels(file), Turned(upright, c.turn)), 1.0);
+        if (c.rawUnchanged)
+            EXPECT_EQ(RawPixels(file), raw);
+    }
+}
+
+// 200x130 is not a whole number of JPEG blocks: every pixel is kept by re-encoding.
+// The TIFF is rewritten whole. Both keep EXIF, IPTC and XMP.
+TEST_F(PhotoFilesTest, PicturesThatCannotTurnLosslesslyAreRewrittenWithTheirMetadata)
+{
+    for (const char* fixture : {"Reagan.jpg", "Reagan.tiff"}) {
+        SCOPED_TRACE(fixture);
+        const QString file = copy(fixture);
+        const QImage upright = UprightPixels(file);
+        const auto iptcBefore = ReadIptcOccurrences(file);
+        ASSERT_FALSE(iptcBefore.isEmpty());
+        QString error;
+        ASSERT_TRUE(RotatePhotoFile(file, QuarterTurn::Left, &error)) << error.toStdString();
+        const QImage after = UprightPixels(file);
+        EXPECT_EQ(after.size(), QSize(130, 200));
+        EXPECT_LT(MeanDifference(after, Turned(upright, QuarterTurn::Left)), 3.0);
+        EXPECT_EQ(ExifValue(file, "Exif.Image.Model"), "NIKON D1X");
+        EXPECT_EQ(ReadIptcOccurrences(file).size(), iptcBefore.size());
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
+        image->readMetadata();
+        EXPECT_FALSE(image->xmpData().empty());
+    }
+}
+
+// Every failure leaves the photo byte for byte as it was, with a message that says so.
+TEST_F(PhotoFilesTest, FailedTurnsAndIptcSavesLeaveTheFileUntouched)
+{
+    // The replacement is written next to the photo under a longer name; a photo whose
+    // name already fills the file-name limit makes that step fail, also for root.
+    const QString longName = QString(248, u'f') + QStringLiteral(".jpg");
+    struct Case
+    {
+        const char* fixture;
+        QString name;
+    };
+    const Case cases[] = {
+        {"IMGP0006-min.jpg", {}},        // EXIF that cannot be parsed, no image data
+        {"iphone_hdr_NO.jpg", longName}, // the new file cannot be created
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString file = copy(c.fixture, c.name);
+        const QByteArray before = read(file);
+        QString error;
+        EXPECT_FALSE(RotatePhotoFile(file, QuarterTurn::Right, &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível rodar"))) << error.toStdString();
+        EXPECT_EQ(read(file), before);
+        if (c.name == longName) {
+            error.clear();
+            EXPECT_FALSE(WriteIptcItems(file, {25}, {{25, QStringLiteral("x")}}, &error));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(read(file), before);
+        }
+        EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files).size(), 1) << "no leftovers";
+        QFile::remove(file);
+    }
+    QString error;
+    EXPECT_FALSE(RotatePhotoFile(path(QStringLiteral("gone.jpg")), QuarterTurn::Left, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("já não existe")));
+    EXPECT_FALSE(WriteIptcItems(QStringLiteral("/proc/version"), {25}, {{25, QStringLiteral("x")}},
+                                &error));
+}
+
+TEST_F(PhotoFilesTest, IptcRoundTripKeepsEveryOtherBlockAndThePixels)
+{
+    for (const char* fixture : {"IPTC.jpg", "Reagan.jpg", "Reagan.tiff"}) {
+        SCOPED_TRACE(fixture);
+        const QString file = copy(fixture);
+        const QImage pixels = RawPixels(file);
+        const auto exif = ExifOf(file);
+        auto before = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
+        before->readMetadata();
+        const std::string xmp = before->xmpPacket();
+        const long beforeXmpCount = before->xmpData().count();
+
+        QStringList cells(int(vevez::kIptcItems.size()));
+        cells[0] = QStringLiteral("Férias em Évora");          // Object name
+        cells[1] = QStringLiteral("Ao fim da tarde; com a família"); // Caption: not split
+        cells[2] = QStringLiteral("a; ;b");                   // Keywords: two items
+        cells[8] = QStringLiteral("  Lisboa ");               // City, trimmed
+        QString error;
+        ASSERT_TRUE(vevez::SaveIptcCells(file, cells, &error)) << error.toStdString();
+
+        // Read back by exiv2 itself...
+        auto after = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
+        after->readMetadata();
+        std::vector<std::string> keywords;
+        for (const auto& datum : after->iptcData()) {
+            if (datum.key() == "Iptc.Application2.Keywords")
+                keywords.push_back(datum.toString());
+        }
+        EXPECT_EQ(keywords, (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(after->iptcData()["Iptc.Application2.City"].toString(), "Lisboa");
+        EXPECT_EQ(after->iptcData()["Iptc.Application2.ObjectName"].toString(),
+                  "Férias em Évora");
+        EXPECT_EQ(after->iptcData()["Iptc.Envelope.CharacterSet"].toString(), "\x1b%G");
+        // ... and by the program, item by item.
+        const auto items = ReadIptcOccurrences(file);
+        QStringList captions, others;
+        for (const IptcOccurrence& item : items) {
+            if (item.dataset == 120)
+                captions << item.text;
+            if (item.dataset == 80 || item.dataset == 116 || item.dataset == 101)
+                others << item.text;
+        }
+        EXPECT_EQ(captions, QStringList{cells[1]});
+        EXPECT_TRUE(others.isEmpty()) << "cleared cells remove their items";
+
+        EXPECT_EQ(RawPixels(file), pixels);
+        EXPECT_EQ(Differences(ExifOf(file), exif), std::vector<std::string>{});
+        EXPECT_EQ(after->xmpData().count(), beforeXmpCount);
+        if (!xmp.empty())
+            EXPECT_FALSE(after->xmpPacket().empty());
+    }
+}
+
+// An old file with undeclared Latin-1 text keeps reading right once UTF-8 is declared.
+TEST_F(PhotoFilesTest, KeptLatin1ItemsAreConvertedWhenTheBlockBecomesUtf8)
+{
+    const QString file = copy("exiv2-bug501.jpg");
+    auto hasCity = [](const QList<IptcOccurrence>& items, const QString& city) {
+        return std::any_of(items.begin(), items.end(), [&](const IptcOccurrence& item) {
+            return item.dataset == 90 && item.text == city;
+        });
+    };
+    ASSERT_TRUE(hasCity(ReadIptcOccurrences(file), QStringLiteral("Göteborg")));
+    QString error;
+    // Only the keywords are managed here: the city must survive as it reads.
+    ASSERT_TRUE(WriteIptcItems(file, {25}, {{25, QStringLiteral("Suécia")}}, &error))
+        << error.toStdString();
+    EXPECT_TRUE(hasCity(ReadIptcOccurrences(file), QStringLiteral("Göteborg")));
+}
