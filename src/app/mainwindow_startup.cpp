@@ -45,6 +45,7 @@ void TFMain::showEvent(QShowEvent* event)
     if (mFirstShowPending)
         FirstShow();
     mFirstShowPending = false;
+    mHidden = false;
     if (mStartFailed)
         return;
     if (!mReShow)

@@ -373,3 +373,55 @@ TEST_F(MainWindowTest, DeferredStartReportsOnlyExistingFolders)
     EXPECT_TRUE(w.StatusText(0).endsWith(QStringLiteral("Fotos de férias")));
     EXPECT_FALSE(w.TimerInicio->isActive());
 }
+
+TEST_F(MainWindowTest, DetailsColumnSizesAreRememberedOnlyAfterTheFirstShow)
+{
+    TFMain& w = shown();
+    // Folding the column at the first show is not the user's choice.
+    EXPECT_TRUE(ReadSetting(ini(), QStringLiteral("EXIF"), QStringLiteral("LengthEXIF")).isEmpty());
+    EXPECT_TRUE(
+        ReadSetting(ini(), QStringLiteral("EXIF"), QStringLiteral("HeightPreview")).isEmpty());
+
+    const int total = w.SplitEXIF->sizes().value(0) + w.SplitEXIF->sizes().value(1);
+    w.SplitEXIF->setSizes({total - 260, 260});
+    QTest::qWait(20);
+    const int written =
+        ReadSettingInt(ini(), QStringLiteral("EXIF"), QStringLiteral("LengthEXIF"), -1);
+    EXPECT_EQ(written, w.PanelEXIF->width());
+    EXPECT_GT(written, 200);
+
+    // A column squeezed to a sliver keeps the last real width.
+    w.SplitEXIF->setSizes({total - 5, 5});
+    QTest::qWait(20);
+    EXPECT_EQ(ReadSettingInt(ini(), QStringLiteral("EXIF"), QStringLiteral("LengthEXIF"), -1),
+              written);
+
+    const int column = w.exifSplitter->sizes().value(0) + w.exifSplitter->sizes().value(1);
+    w.exifSplitter->setSizes({column - 200, 200});
+    QTest::qWait(20);
+    EXPECT_EQ(ReadSettingInt(ini(), QStringLiteral("EXIF"), QStringLiteral("HeightPreview"), -1),
+              w.PanelPreview->height());
+}
+
+TEST_F(MainWindowTest, RunShellPassesArgumentsWithoutAShell)
+{
+    TFMain& w = created();
+    // A small program that writes each argument it receives on a line of its own.
+    const QString script =
+        write(QStringLiteral("echoargs.sh"),
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString planted = path(QStringLiteral("planted"));
+    const QStringList arguments{QStringLiteral("férias de verão.jpg"),
+                                QStringLiteral("$(touch ") + planted + QLatin1Char(')'),
+                                QStringLiteral("a;b|c 'd'")};
+    ASSERT_TRUE(w.RunShell(script, arguments));
+    const QString result = script + QStringLiteral(".out");
+    for (int i = 0; i < 200 && !QFile::exists(result); ++i)
+        QTest::qWait(20);
+    QTest::qWait(50);
+    EXPECT_EQ(QString::fromUtf8(read(result)),
+              arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    EXPECT_FALSE(QFile::exists(planted));
+    EXPECT_FALSE(w.RunShell(path(QStringLiteral("no-such-program")), {QStringLiteral("x")}));
+}
