@@ -210,8 +210,8 @@ bool IndexUpdate::start(const QString& folder)
                     const auto row = rows.constFind(file.name);
                     if (row == rows.constEnd())
                         continue;
-                    const bool same = row->size == file.size &&
-                                      row->time == FileTimeText(file.modified);
+                    const bool same =
+                        row->size == file.size && row->time == FileTimeText(file.modified);
                     file.state = same ? FolderBatch::State::Unchanged : FolderBatch::State::Changed;
                     file.aux = row->aux;
                 }
@@ -222,7 +222,7 @@ bool IndexUpdate::start(const QString& folder)
             stack.append(subfolders);
             QMetaObject::invokeMethod(
                 this, [this, generation, batch] { takeBatch(generation, batch); },
-                                      Qt::QueuedConnection);
+                Qt::QueuedConnection);
         }
         catalogue->closeThreadConnection();
         QMetaObject::invokeMethod(
@@ -261,7 +261,8 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
             if (Exec(db, QStringLiteral("DELETE FROM AuxThumb WHERE aux = ?"), {file.aux}, &error))
                 ++mRowsDeleted;
             else
-                qCWarning(lcCatalogue) << "stale row not removed" << batch->folder << file.name << error;
+                qCWarning(lcCatalogue)
+                    << "stale row not removed" << batch->folder << file.name << error;
         }
         // Files the table test rejects are counted as found and otherwise left alone.
         if (IsSupportedImage(file.name))
@@ -284,8 +285,8 @@ void IndexUpdate::submitMore()
         pool->start([this, next, options] {
             auto entry = std::make_shared<IndexEntry>(
                 MakeIndexEntry(next.folder, next.file, next.size, next.modified, options));
-            QMetaObject::invokeMethod(this, [this, entry] { decoded(entry); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, entry] { decoded(entry); }, Qt::QueuedConnection);
         });
     }
 }

@@ -45,11 +45,11 @@ bool MatchesScanMask(const QString& fileName);
 
 struct UpdateCounters
 {
-    int filesFound = 0;   // "Ficheiros Processados."
-    int rowsAdded = 0;    // "Novos ficheiros........."
-    qint64 totalBytes = 0; // "Ocupação no disco...."
+    int filesFound = 0;     // "Ficheiros Processados."
+    int rowsAdded = 0;      // "Novos ficheiros........."
+    qint64 totalBytes = 0;  // "Ocupação no disco...."
     qint64 rowsInIndex = 0; // "Total na Base Dados.."
-    QString lastFile;     // "Ficheiro."
+    QString lastFile;       // "Ficheiro."
 };
 
 class IndexUpdate : public QObject

@@ -100,7 +100,8 @@ QList<IptcOccurrence> ReadIptcOccurrences(const QString& file)
 {
     QList<IptcOccurrence> result;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
         image->readMetadata();
         const Exiv2::IptcData& iptc = image->iptcData();
         const bool utf8 = IsUtf8Declared(iptc);

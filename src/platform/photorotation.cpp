@@ -41,14 +41,22 @@ constexpr Dihedral kTransforms[TJ_NUMXOP] = {
 int TransformOfOrientation(int orientation)
 {
     switch (orientation) {
-    case 2: return TJXOP_HFLIP;
-    case 3: return TJXOP_ROT180;
-    case 4: return TJXOP_VFLIP;
-    case 5: return TJXOP_TRANSPOSE;
-    case 6: return TJXOP_ROT90;
-    case 7: return TJXOP_TRANSVERSE;
-    case 8: return TJXOP_ROT270;
-    default: return TJXOP_NONE;
+    case 2:
+        return TJXOP_HFLIP;
+    case 3:
+        return TJXOP_ROT180;
+    case 4:
+        return TJXOP_VFLIP;
+    case 5:
+        return TJXOP_TRANSPOSE;
+    case 6:
+        return TJXOP_ROT90;
+    case 7:
+        return TJXOP_TRANSVERSE;
+    case 8:
+        return TJXOP_ROT270;
+    default:
+        return TJXOP_NONE;
     }
 }
 
@@ -90,9 +98,9 @@ QByteArray TransformJpeg(const QByteArray& jpeg, int op, bool trim, QString* why
     transform.options = trim ? TJXOPT_TRIM : TJXOPT_PERFECT;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    const int rc = tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                               static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize,
-                               &transform, 0);
+    const int rc =
+        tjTransform(handle.get(), reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                    static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &transform, 0);
     TjBuffer owned(out, &tjFree);
     if (rc != 0 || !out || outSize == 0) {
         *why = QString::fromUtf8(tjGetErrorStr2(handle.get()));
@@ -133,8 +141,7 @@ int OrientationOf(const Exiv2::ExifData& exif)
 // Brings the metadata of a turned picture in line with its new pixels: orientation 1,
 // pixel dimensions swapped, the embedded thumbnail turned the same way. When source is
 // given the metadata is first copied from it (the picture was re-encoded).
-QByteArray SettleMetadata(const QByteArray& picture, const QByteArray* source, int op,
-                          QString* why)
+QByteArray SettleMetadata(const QByteArray& picture, const QByteArray* source, int op, QString* why)
 {
     Exiv2::Image::AutoPtr image = OpenMemory(picture);
     if (source) {
@@ -171,11 +178,12 @@ QByteArray SettleMetadata(const QByteArray& picture, const QByteArray* source, i
     }
     Exiv2::ExifThumbC thumbReader(exif);
     const Exiv2::DataBuf thumb = thumbReader.copy();
-    if (thumb.size_ > 0 && std::string(thumbReader.mimeType()) == "image/jpeg" && op != TJXOP_NONE) {
+    if (thumb.size_ > 0 && std::string(thumbReader.mimeType()) == "image/jpeg" &&
+        op != TJXOP_NONE) {
         QString ignored;
-        const QByteArray turned = TransformJpeg(
-            QByteArray(reinterpret_cast<const char*>(thumb.pData_), thumb.size_), op, true,
-            &ignored);
+        const QByteArray turned =
+            TransformJpeg(QByteArray(reinterpret_cast<const char*>(thumb.pData_), thumb.size_), op,
+                          true, &ignored);
         if (!turned.isEmpty()) {
             Exiv2::ExifThumb writer(exif);
             writer.setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(turned.constData()),

@@ -31,7 +31,8 @@ protected:
     void SetUp() override
     {
         QString error;
-        ASSERT_TRUE(mCatalogue.open(path(QStringLiteral("vevez.db")), &error)) << error.toStdString();
+        ASSERT_TRUE(mCatalogue.open(path(QStringLiteral("vevez.db")), &error))
+            << error.toStdString();
         mOrigem = path(QStringLiteral("Origem"));
         mDestino = path(QStringLiteral("Destino"));
         QDir().mkpath(mDestino);
@@ -45,8 +46,8 @@ protected:
         Exec(mCatalogue.database(),
              QStringLiteral("INSERT INTO AuxThumb (path, file, time, size, thumb, EXIF_Model)"
                             " VALUES (?, ?, ?, ?, ?, ?)"),
-             {info.absolutePath(), info.fileName(), FileTimeText(info.lastModified()),
-              info.size(), QByteArray("thumb"), QStringLiteral("NIKON D1X")});
+             {info.absolutePath(), info.fileName(), FileTimeText(info.lastModified()), info.size(),
+              QByteArray("thumb"), QStringLiteral("NIKON D1X")});
         return file;
     }
 
@@ -78,9 +79,10 @@ protected:
 
 TEST_F(FileOpsTest, CutAndPasteMovesFilesAndTheirRows)
 {
-    const QStringList files{photo(QStringLiteral("férias_ção.jpg")), photo(QStringLiteral("d'avó.jpg"))};
-    const TransferReport report = PasteFiles(mCatalogue.database(), {MarkMode::Move, files},
-                                             mDestino, nullptr);
+    const QStringList files{photo(QStringLiteral("férias_ção.jpg")),
+                            photo(QStringLiteral("d'avó.jpg"))};
+    const TransferReport report =
+        PasteFiles(mCatalogue.database(), {MarkMode::Move, files}, mDestino, nullptr);
     EXPECT_TRUE(report.ok()) << report.message().toStdString();
     EXPECT_EQ(report.done, 2);
     for (const QString& file : files) {
@@ -121,12 +123,12 @@ TEST_F(FileOpsTest, CopyPastedTwiceAsksBeforeReplacing)
     };
     for (const Case& c : cases) {
         int asked = 0;
-        const TransferReport report =
-            PasteFiles(mCatalogue.database(), marked, mDestino, [&](const QString&, const QString& to) {
-                ++asked;
-                EXPECT_EQ(to, copy);
-                return c.answer;
-            });
+        const TransferReport report = PasteFiles(mCatalogue.database(), marked, mDestino,
+                                                 [&](const QString&, const QString& to) {
+                                                     ++asked;
+                                                     EXPECT_EQ(to, copy);
+                                                     return c.answer;
+                                                 });
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(read(copy), c.expected);
         EXPECT_EQ(report.done, c.done);
@@ -147,21 +149,23 @@ TEST_F(FileOpsTest, VanishedFilesAndUnwritableDestinationsAreReported)
     QFile::remove(gone);
 
     // A paste names the vanished file and still copies the other one.
-    const TransferReport paste = PasteFiles(mCatalogue.database(), {MarkMode::Copy, {gone, present}},
-                                            mDestino, nullptr);
+    const TransferReport paste =
+        PasteFiles(mCatalogue.database(), {MarkMode::Copy, {gone, present}}, mDestino, nullptr);
     EXPECT_EQ(paste.done, 1);
     ASSERT_EQ(paste.errors.size(), 1);
     EXPECT_TRUE(paste.errors[0].contains(QStringLiteral("já não existe")));
 
     // An export leaves vanished files out; the kernel refuses new files under /proc.
-    const TransferReport export1 = ExportFiles(mCatalogue.database(), {gone, present},
-                                               QStringLiteral("/proc/self"), nullptr);
+    const TransferReport export1 =
+        ExportFiles(mCatalogue.database(), {gone, present}, QStringLiteral("/proc/self"), nullptr);
     EXPECT_EQ(export1.done, 0);
     ASSERT_EQ(export1.errors.size(), 1);
-    EXPECT_TRUE(export1.message().startsWith(QStringLiteral("Alguns ficheiros não foram copiados")));
-    EXPECT_TRUE(ExportFiles(mCatalogue.database(), {present}, path(QStringLiteral("nenhuma")), nullptr)
-                    .errors.value(0)
-                    .contains(QStringLiteral("não existe")));
+    EXPECT_TRUE(
+        export1.message().startsWith(QStringLiteral("Alguns ficheiros não foram copiados")));
+    EXPECT_TRUE(
+        ExportFiles(mCatalogue.database(), {present}, path(QStringLiteral("nenhuma")), nullptr)
+            .errors.value(0)
+            .contains(QStringLiteral("não existe")));
 }
 
 // A destination that runs out of room mid-copy (a file-size limit makes the kernel
@@ -177,10 +181,9 @@ TEST_F(FileOpsTest, FullDestinationKeepsTheOldFileAndLeavesNoPartialCopy)
     rlimit small = old;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const TransferReport report = ExportFiles(mCatalogue.database(), {source}, mDestino,
-                                              [](const QString&, const QString&) {
-                                                  return ReplaceAnswer::Replace;
-                                              });
+    const TransferReport report =
+        ExportFiles(mCatalogue.database(), {source}, mDestino,
+                    [](const QString&, const QString&) { return ReplaceAnswer::Replace; });
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
 
@@ -217,10 +220,9 @@ TEST_F(FileOpsTest, TrashRemovesRowsFirstAndOnlyTrashesWhatExists)
 TEST_F(FileOpsTest, ExternalEditorGetsThePathWithBlanksAsOneArgument)
 {
     const QString log = path(QStringLiteral("args.txt"));
-    const QString editor = write(QStringLiteral("bin/editor"),
-                                 QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n")
-                                     .arg(log)
-                                     .toUtf8());
+    const QString editor =
+        write(QStringLiteral("bin/editor"),
+              QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1'\n").arg(log).toUtf8());
     QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString photoPath = photo(QStringLiteral("dia de praia.jpg"));
 

@@ -44,7 +44,8 @@ protected:
     {
         EnsureApplication();
         QString error;
-        ASSERT_TRUE(mCatalogue.open(path(QStringLiteral("vevez.db")), &error)) << error.toStdString();
+        ASSERT_TRUE(mCatalogue.open(path(QStringLiteral("vevez.db")), &error))
+            << error.toStdString();
         mTree = path(QStringLiteral("Fotos"));
     }
 
@@ -70,11 +71,12 @@ protected:
         return result;
     }
 
-    int rows(const QString& where = QStringLiteral("1"), std::initializer_list<QVariant> values = {})
+    int rows(const QString& where = QStringLiteral("1"),
+             std::initializer_list<QVariant> values = {})
     {
-        QSqlQuery query = RunQuery(mCatalogue.database(),
-                                   QStringLiteral("SELECT count(*) FROM AuxThumb WHERE ") + where,
-                                   values);
+        QSqlQuery query =
+            RunQuery(mCatalogue.database(),
+                     QStringLiteral("SELECT count(*) FROM AuxThumb WHERE ") + where, values);
         return query.next() ? query.value(0).toInt() : -1;
     }
 
@@ -129,7 +131,9 @@ TEST_F(IndexUpdateTest, SecondRunAddsNothingAndAnEditedPhotoGetsOneFreshRow)
     EXPECT_EQ(first.counters.rowsInIndex, 3);
     EXPECT_EQ(first.counters.totalBytes, total);
     EXPECT_EQ(rows(), 3);
-    EXPECT_EQ(rows(QStringLiteral("file = ? AND thumb IS NOT NULL"), {QStringLiteral("férias_ção.jpg")}), 1);
+    EXPECT_EQ(
+        rows(QStringLiteral("file = ? AND thumb IS NOT NULL"), {QStringLiteral("férias_ção.jpg")}),
+        1);
     EXPECT_EQ(rows(QStringLiteral("file LIKE '.%'")), 0) << "hidden files and folders are skipped";
 
     const RunResult second = run();

@@ -67,8 +67,8 @@ double MeanDifference(const QImage& a, const QImage& b)
 std::map<std::string, std::string> ExifOf(const QString& file)
 {
     static const std::set<std::string> kVolatile = {
-        "Exif.Image.ExifTag",   "Exif.Image.GPSTag",        "Exif.Photo.InteroperabilityTag",
-        "Exif.Image.IPTCNAA",   "Exif.Image.StripOffsets", "Exif.Image.PhotometricInterpretation"};
+        "Exif.Image.ExifTag", "Exif.Image.GPSTag",       "Exif.Photo.InteroperabilityTag",
+        "Exif.Image.IPTCNAA", "Exif.Image.StripOffsets", "Exif.Image.PhotometricInterpretation"};
     std::map<std::string, std::string> values;
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
     image->readMetadata();
@@ -207,7 +207,8 @@ TEST_F(PhotoFilesTest, FailedTurnsAndIptcSavesLeaveTheFileUntouched)
         const QByteArray before = read(file);
         QString error;
         EXPECT_FALSE(RotatePhotoFile(file, QuarterTurn::Right, &error));
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível rodar"))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível rodar")))
+            << error.toStdString();
         EXPECT_EQ(read(file), before);
         if (c.name == longName) {
             error.clear();
@@ -221,8 +222,8 @@ TEST_F(PhotoFilesTest, FailedTurnsAndIptcSavesLeaveTheFileUntouched)
     QString error;
     EXPECT_FALSE(RotatePhotoFile(path(QStringLiteral("gone.jpg")), QuarterTurn::Left, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("já não existe")));
-    EXPECT_FALSE(WriteIptcItems(QStringLiteral("/proc/version"), {25}, {{25, QStringLiteral("x")}},
-                                &error));
+    EXPECT_FALSE(
+        WriteIptcItems(QStringLiteral("/proc/version"), {25}, {{25, QStringLiteral("x")}}, &error));
 }
 
 TEST_F(PhotoFilesTest, IptcRoundTripKeepsEveryOtherBlockAndThePixels)
@@ -238,10 +239,10 @@ TEST_F(PhotoFilesTest, IptcRoundTripKeepsEveryOtherBlockAndThePixels)
         const long beforeXmpCount = before->xmpData().count();
 
         QStringList cells(int(vevez::kIptcItems.size()));
-        cells[0] = QStringLiteral("Férias em Évora");          // Object name
+        cells[0] = QStringLiteral("Férias em Évora");                // Object name
         cells[1] = QStringLiteral("Ao fim da tarde; com a família"); // Caption: not split
-        cells[2] = QStringLiteral("a; ;b");                   // Keywords: two items
-        cells[8] = QStringLiteral("  Lisboa ");               // City, trimmed
+        cells[2] = QStringLiteral("a; ;b");                          // Keywords: two items
+        cells[8] = QStringLiteral("  Lisboa ");                      // City, trimmed
         QString error;
         ASSERT_TRUE(vevez::SaveIptcCells(file, cells, &error)) << error.toStdString();
 
@@ -255,8 +256,7 @@ TEST_F(PhotoFilesTest, IptcRoundTripKeepsEveryOtherBlockAndThePixels)
         }
         EXPECT_EQ(keywords, (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(after->iptcData()["Iptc.Application2.City"].toString(), "Lisboa");
-        EXPECT_EQ(after->iptcData()["Iptc.Application2.ObjectName"].toString(),
-                  "Férias em Évora");
+        EXPECT_EQ(after->iptcData()["Iptc.Application2.ObjectName"].toString(), "Férias em Évora");
         EXPECT_EQ(after->iptcData()["Iptc.Envelope.CharacterSet"].toString(), "\x1b%G");
         // ... and by the program, item by item.
         const auto items = ReadIptcOccurrences(file);

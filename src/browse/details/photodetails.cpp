@@ -67,8 +67,7 @@ QString FileSizeLine(qint64 bytes)
 
 QString FullSizeLine(int width, int height, int dpi, qint64 bytes)
 {
-    return QStringLiteral("%1x%2 / %3dpi / ").arg(width).arg(height).arg(dpi) +
-           FileSizeLine(bytes);
+    return QStringLiteral("%1x%2 / %3dpi / ").arg(width).arg(height).arg(dpi) + FileSizeLine(bytes);
 }
 
 QString IptcFileFor(const QString& file)

@@ -42,7 +42,8 @@ QString CopiedColumns()
 {
     QString columns = QStringLiteral("time, size, thumb");
     for (const ExifColumn& column : kExifColumns)
-        columns += QStringLiteral(", EXIF_") + QLatin1String(column.name.data(), column.name.size());
+        columns +=
+            QStringLiteral(", EXIF_") + QLatin1String(column.name.data(), column.name.size());
     return columns;
 }
 
@@ -115,22 +116,26 @@ Step Transfer(const QSqlDatabase& db, const QString& source, const QString& fold
         target = FreeCopyName(folder, from.fileName());
     } else if (QFileInfo::exists(target)) {
         switch (ask ? ask(source, target) : ReplaceAnswer::Skip) {
-        case ReplaceAnswer::Replace: break;
-        case ReplaceAnswer::Skip: return Step::Skipped;
-        case ReplaceAnswer::Cancel: return Step::Cancelled;
+        case ReplaceAnswer::Replace:
+            break;
+        case ReplaceAnswer::Skip:
+            return Step::Skipped;
+        case ReplaceAnswer::Cancel:
+            return Step::Cancelled;
         }
     }
 
     QString error;
     if (mode == MarkMode::Move) {
         // rename() replaces the destination in one step on the same file system.
-        if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) ==
-            0) {
+        if (::rename(QFile::encodeName(source).constData(),
+                     QFile::encodeName(target).constData()) == 0) {
             MoveRow(db, source, target);
             return Step::Done;
         }
         if (errno != EXDEV) {
-            errors->append(QStringLiteral("\"%1\": %2").arg(source, QString::fromLocal8Bit(strerror(errno))));
+            errors->append(
+                QStringLiteral("\"%1\": %2").arg(source, QString::fromLocal8Bit(strerror(errno))));
             return Step::Failed;
         }
         if (!CopyFileSafely(source, target, &error)) {
@@ -165,10 +170,17 @@ TransferReport TransferAll(const QSqlDatabase& db, const QStringList& files, con
     }
     for (const QString& file : files) {
         switch (Transfer(db, file, folder, mode, ask, &report.errors)) {
-        case Step::Done: ++report.done; break;
-        case Step::Skipped: ++report.skipped; break;
-        case Step::Failed: break;
-        case Step::Cancelled: report.cancelled = true; return report;
+        case Step::Done:
+            ++report.done;
+            break;
+        case Step::Skipped:
+            ++report.skipped;
+            break;
+        case Step::Failed:
+            break;
+        case Step::Cancelled:
+            report.cancelled = true;
+            return report;
         }
     }
     return report;
@@ -197,7 +209,8 @@ bool CopyFileSafely(const QString& source, const QString& destination, QString* 
         return fail(in.errorString());
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("não foi possível escrever na pasta (%1).").arg(out.errorString()));
+        return fail(
+            QStringLiteral("não foi possível escrever na pasta (%1).").arg(out.errorString()));
     QByteArray chunk;
     while (!in.atEnd()) {
         chunk = in.read(1 << 20);
@@ -244,8 +257,9 @@ TrashReport SendToTrash(const QSqlDatabase& db, const QStringList& files)
     TrashReport report;
     if (HasCatalogue(db)) {
         for (const QString& file : files) {
-            QSqlQuery query = RunQuery(db, QStringLiteral("DELETE FROM AuxThumb WHERE path = ? AND file = ?"),
-                                       {FolderOf(file), NameOf(file)});
+            QSqlQuery query =
+                RunQuery(db, QStringLiteral("DELETE FROM AuxThumb WHERE path = ? AND file = ?"),
+                         {FolderOf(file), NameOf(file)});
             report.rowsRemoved += std::max(0, query.numRowsAffected());
         }
     }
@@ -268,7 +282,8 @@ bool StartExternalEditor(const QString& program, const QString& photo, QString* 
         return false;
     if (!QProcess::startDetached(program, {photo})) {
         if (error) {
-            *error = QStringLiteral("Não foi possível iniciar o editor externo \"%1\".").arg(program);
+            *error =
+                QStringLiteral("Não foi possível iniciar o editor externo \"%1\".").arg(program);
         }
         return false;
     }
@@ -288,7 +303,8 @@ bool SetPhotoAsWallpaper(const QString& photo, const QString& folder, QString* e
     const QImage picture = platform::LoadWithImageLibrary(photo, {0, true, false}, &why);
     if (picture.isNull()) {
         if (error) {
-            *error = QStringLiteral("Não foi possível ler a foto \"%1\".\n%2").arg(NameOf(photo), why);
+            *error =
+                QStringLiteral("Não foi possível ler a foto \"%1\".\n%2").arg(NameOf(photo), why);
         }
         return false;
     }
@@ -298,7 +314,8 @@ bool SetPhotoAsWallpaper(const QString& photo, const QString& folder, QString* e
     QImageWriter writer(&out, "bmp");
     if (!out.open(QIODevice::WriteOnly) || !writer.write(picture) || !out.commit()) {
         if (error) {
-            *error = QStringLiteral("Não foi possível gravar a imagem de fundo \"%1\".").arg(bitmap);
+            *error =
+                QStringLiteral("Não foi possível gravar a imagem de fundo \"%1\".").arg(bitmap);
         }
         return false;
     }

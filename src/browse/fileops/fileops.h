@@ -52,8 +52,8 @@ bool CopyFileSafely(const QString& source, const QString& destination, QString* 
 // "nome (cópia).jpg". Index rows follow: a moved file's row moves with it, a copied
 // file's row is duplicated under its new name, a replaced destination loses its old
 // row. db may be invalid (no catalogue).
-TransferReport PasteFiles(const QSqlDatabase& db, const MarkedFiles& marked,
-                          const QString& folder, const AskReplace& ask);
+TransferReport PasteFiles(const QSqlDatabase& db, const MarkedFiles& marked, const QString& folder,
+                          const AskReplace& ask);
 
 // Copies the files into the destination folder; files that no longer exist are left
 // out (as the listing of what to export does), everything else as PasteFiles' copy.
