@@ -89,6 +89,19 @@ QStringList version1()
     };
 }
 
+// The EXIF search reads the distinct values of eight columns and the chronological view
+// counts photos per day; on a large index both would read the whole table every time.
+QStringList searchIndexes()
+{
+    QStringList statements;
+    for (const char* column : {"DateTimeOriginal", "Make", "ISO", "FNumber", "ExposureTime",
+                               "FocalLength", "DateTime", "ExifImageWidth", "ExifImageHeight"}) {
+        statements << QStringLiteral("CREATE INDEX idx_auxthumb_%1 ON AuxThumb(EXIF_%1)")
+                          .arg(QLatin1String(column));
+    }
+    return statements;
+}
+
 } // namespace
 
 QString AuxThumbTableStatement()
@@ -110,7 +123,7 @@ QString AuxThumbTableStatement()
 
 const std::vector<QStringList>& SchemaMigrations()
 {
-    static const std::vector<QStringList> migrations{version1()};
+    static const std::vector<QStringList> migrations{version1(), searchIndexes()};
     return migrations;
 }
 

@@ -147,15 +147,15 @@ SqlCondition TreeCondition(const ParameterGroups& groups,
 }
 
 bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
-                   std::vector<IndexHit>* hits, QString* error, bool withThumbs)
+                   std::vector<IndexHit>* hits, QString* error, bool inFolderOrder)
 {
     hits->clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     const QString sql =
-        QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal%1 FROM AuxThumb WHERE ")
-            .arg(withThumbs ? QStringLiteral(", thumb") : QString()) +
-        condition.sql + QStringLiteral(" ORDER BY path, file");
+        QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal, thumb FROM AuxThumb "
+                       "WHERE ") +
+        condition.sql + (inFolderOrder ? QStringLiteral(" ORDER BY path, file") : QString());
     if (condition.sql.isEmpty() || !query.prepare(sql)) {
         if (error)
             *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
@@ -175,8 +175,7 @@ bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
         hit.path = query.value(1).toString();
         hit.file = query.value(2).toString();
         hit.day = query.value(3).toString();
-        if (withThumbs)
-            hit.thumb = query.value(4).toByteArray();
+        hit.thumb = query.value(4).toByteArray();
         hits->push_back(std::move(hit));
     }
     return true;

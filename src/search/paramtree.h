@@ -55,9 +55,11 @@ struct IndexHit
     QString fullPath() const;
 };
 
-// "select ... from AuxThumb where <condition>" in folder and file order.
+// "select ... from AuxThumb where <condition>", in folder and file order when asked
+// (a search leaves the order to the index that finds the rows, so the first hit comes
+// without sorting them all).
 bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
-                   std::vector<IndexHit>* hits, QString* error, bool withThumbs = true);
+                   std::vector<IndexHit>* hits, QString* error, bool inFolderOrder = false);
 
 // More hits than this draw a warning before they are listed.
 inline constexpr int kManyHits = 300;

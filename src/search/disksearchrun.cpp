@@ -1,0 +1,95 @@
+#include "disksearchrun.h"
+
+#include "findexifresults.h"
+#include "hintexif.h"
+#include "searchmessages.h"
+
+#include <QFileInfo>
+
+namespace vevez::search {
+
+QString DiskSearchDoneMessage(int files, double seconds)
+{
+    return QStringLiteral("Procura de ficheiros por dados EXIF, concluída! \rVerificados %1 "
+                          "ficheiros, em %2 segundos.")
+        .arg(files)
+        .arg(QString::number(seconds, 'f', seconds < 10 ? 2 : 0));
+}
+
+DiskSearchRun::DiskSearchRun(QWidget* window, FindExifResults* results, QObject* parent)
+    : QObject(parent), mWindow(window), mResults(results)
+{
+    connect(&mSearch, &DiskSearch::folderEntered, this,
+            [this](const QString& folder) { emit folderText(ScanFolderText(folder)); });
+    connect(&mSearch, &DiskSearch::photoFound, this,
+            [this](const QString& file, const QImage& picture) {
+                mResults->appendFile(file, picture);
+                mResults->setTitle(mResults->count());
+            });
+    connect(&mSearch, &DiskSearch::finished, this,
+            [this](int files, double seconds, bool) { done(files, seconds); });
+}
+
+bool DiskSearchRun::start(const QString& settingsFile, const QString& parametersFile,
+                          bool subfolders, int maximum)
+{
+    if (mSearch.isRunning())
+        return false;
+    DiskSearchRequest request;
+    const SearchPairs pairs = ReadSearchParameters(parametersFile, &request.folder);
+    QString message;
+    if (!request.criteria.prepare(pairs, &message)) {
+        ShowSearchMessage(mWindow, QMessageBox::Critical, message);
+        return false;
+    }
+    if (request.criteria.isEmpty()) {
+        ShowSearchMessage(mWindow, QMessageBox::Critical,
+                          QStringLiteral("Não indicou nenhum valor a procurar!"));
+        return false;
+    }
+    if (!QFileInfo(request.folder).isDir()) {
+        ShowSearchMessage(
+            mWindow, QMessageBox::Critical,
+            QStringLiteral("A pasta de início da pesquisa não existe:\r%1").arg(request.folder));
+        return false;
+    }
+    request.patterns = DiskSearchPatterns(settingsFile);
+    if (request.patterns.isEmpty()) {
+        ShowSearchMessage(mWindow, QMessageBox::Critical,
+                          QStringLiteral("Não seleccionou nenhum tipo de ficheiro a pesquisar!"));
+        return false;
+    }
+    request.subfolders = subfolders;
+    request.maximum = maximum >= 1 ? maximum : -1;
+    mResults->clear();
+    mResults->setTitle(0);
+    mSearch.start(request);
+    emit started();
+    if (TFHintEXIF::Wanted(settingsFile)) {
+        mHint = new TFHintEXIF(settingsFile, mWindow);
+        mHint->setAttribute(Qt::WA_DeleteOnClose);
+        connect(mHint, &TFHintEXIF::stopRequested, this, &DiskSearchRun::stop);
+        mHint->popUp(mWindow);
+    }
+    return true;
+}
+
+void DiskSearchRun::stop()
+{
+    if (!mSearch.isRunning())
+        return;
+    mSearch.stop();
+    ShowSearchMessage(mWindow, QMessageBox::Warning,
+                      QStringLiteral("Processamento interrompido pelo utilizador!"));
+}
+
+void DiskSearchRun::done(int files, double seconds)
+{
+    if (mHint)
+        mHint->close();
+    mResults->setTitle(mResults->count());
+    emit finished(mResults->count());
+    ShowSearchMessage(mWindow, QMessageBox::Information, DiskSearchDoneMessage(files, seconds));
+}
+
+} // namespace vevez::search

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "disksearch.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// A disk EXIF search as the user lives it: the hits go into the results panel as they
+// are found, each folder walked is reported for the status bar, the hint balloon shows
+// while it runs, and the end is announced with the number of files examined.
+
+namespace vevez::search {
+
+class FindExifResults;
+class TFHintEXIF;
+
+class DiskSearchRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    DiskSearchRun(QWidget* window, FindExifResults* results, QObject* parent = nullptr);
+
+    // Reads the values and the start folder from the parameter file and the file types
+    // from the settings, then starts. False (after a message) when it cannot start.
+    bool start(const QString& settingsFile, const QString& parametersFile, bool subfolders,
+               int maximum);
+    // "btStopEXIF": stops the walk; the end is still announced with the hits so far.
+    void stop();
+    bool isRunning() const { return mSearch.isRunning(); }
+    DiskSearch* search() { return &mSearch; }
+
+signals:
+    void started();
+    void folderText(const QString& text);
+    // After the results title was set and before the closing message.
+    void finished(int hits);
+
+private:
+    void done(int files, double seconds);
+
+    QWidget* mWindow;
+    FindExifResults* mResults;
+    DiskSearch mSearch;
+    QPointer<TFHintEXIF> mHint;
+};
+
+// "Procura de ficheiros por dados EXIF, concluída! \rVerificados N ficheiros, em S segundos."
+QString DiskSearchDoneMessage(int files, double seconds);
+
+} // namespace vevez::search

@@ -1,0 +1,154 @@
+#include "findexifresults.h"
+
+#include "browse/thumbview.h"
+#include "platform/imagereader.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vevez::search {
+
+QString ResultsTitle(int count, bool interrupted)
+{
+    return u' ' + QString::number(count) +
+           (interrupted ? QStringLiteral(" fotos.  Leitura interrompida pelo utilizador!")
+                        : QStringLiteral(" fotos."));
+}
+
+FindExifResults::FindExifResults(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PanelFindEXIF"));
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("PanelTitFindEXIF"));
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, QColor(40, 40, 40));
+    bar->setPalette(barPalette);
+    mTitle = new QLabel(bar);
+    mTitle->setObjectName(QStringLiteral("FindEXIFTitulo"));
+    mTitle->setStyleSheet(QStringLiteral("color: yellow; font-weight: bold;"));
+    mClose = new QPushButton(QStringLiteral("Fechar"), bar);
+    mClose->setObjectName(QStringLiteral("btCloseFExif"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 2, 4, 2);
+    barLayout->addWidget(mTitle, 1);
+    barLayout->addWidget(mClose);
+
+    mView = new ThumbView(this);
+    mView->setObjectName(QStringLiteral("IVThumbFExif"));
+    mView->setSelectionColor(Qt::red);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(mView, 1);
+
+    connect(mClose, &QPushButton::clicked, this, &FindExifResults::closeRequested);
+    connect(mView, &ThumbView::menuRequested, this, &FindExifResults::menuRequested);
+    connect(mView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QList<int> rows = mView->selectedRows();
+        emit hitSelected(rows.size() == 1 ? mView->thumbModel()->cell(rows.front()).fileName
+                                          : QString());
+    });
+    connect(mView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QStringList all = files();
+        if (index.isValid() && QFileInfo::exists(all.value(index.row())))
+            emit hitActivated(all, index.row());
+    });
+}
+
+void FindExifResults::clear()
+{
+    mView->thumbModel()->clear();
+}
+
+int FindExifResults::count() const
+{
+    return mView->thumbModel()->rowCount();
+}
+
+QStringList FindExifResults::files() const
+{
+    QStringList list;
+    const ThumbModel* model = mView->thumbModel();
+    for (int i = 0; i < model->rowCount(); ++i)
+        list << model->cell(i).fileName;
+    return list;
+}
+
+QStringList FindExifResults::selectedFiles() const
+{
+    QStringList list;
+    for (int row : mView->selectedRows())
+        list << mView->thumbModel()->cell(row).fileName;
+    return list;
+}
+
+void FindExifResults::appendIndexHit(const IndexHit& hit)
+{
+    ThumbCell cell;
+    cell.fileName = hit.fullPath();
+    cell.bottomText = cell.fileName;
+    cell.jpeg = hit.thumb;
+    if (cell.jpeg.isEmpty())
+        cell.picture = platform::LoadWithImageLibrary(cell.fileName, {160, false, true});
+    mView->thumbModel()->append({cell});
+}
+
+void FindExifResults::appendFile(const QString& file, const QImage& picture)
+{
+    ThumbCell cell;
+    cell.fileName = file;
+    cell.bottomText = file;
+    cell.picture = picture;
+    mView->thumbModel()->append({cell});
+}
+
+int FindExifResults::listIndexHits(const std::vector<IndexHit>& hits, bool* cancelled)
+{
+    *cancelled = false;
+    const int total = int(hits.size());
+    QProgressDialog progress(QStringLiteral("A ler fotos. Aguarde um momento..."),
+                             QStringLiteral("Cancelar"), 0, total, window());
+    progress.setObjectName(QStringLiteral("FProgressFindEXIF"));
+    progress.setWindowTitle(QStringLiteral("Vevez"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    mView->setUpdatesEnabled(false);
+    int listed = 0;
+    for (int i = 0; i < total; ++i) {
+        if (progress.wasCanceled()) {
+            *cancelled = true;
+            break;
+        }
+        const IndexHit& hit = hits[size_t(i)];
+        if (QFileInfo::exists(hit.fullPath())) {
+            appendIndexHit(hit);
+            ++listed;
+        }
+        progress.setValue(i + 1);
+        QApplication::processEvents();
+    }
+    mView->setUpdatesEnabled(true);
+    setTitle(listed, *cancelled);
+    return listed;
+}
+
+void FindExifResults::setTitle(int count, bool interrupted)
+{
+    mTitle->setText(ResultsTitle(count, interrupted));
+}
+
+QString FindExifResults::title() const
+{
+    return mTitle->text();
+}
+
+} // namespace vevez::search

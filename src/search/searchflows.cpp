@@ -1,0 +1,92 @@
+#include "searchflows.h"
+
+#include "core/logging.h"
+#include "findexifresults.h"
+#include "paramsfindpanel.h"
+#include "search/paramtree.h"
+#include "searchmessages.h"
+
+#include <QApplication>
+
+namespace vevez::search {
+namespace {
+
+const QString& badParameters()
+{
+    static const QString text = QStringLiteral("Parâmetros de pesquisa incorrectos!");
+    return text;
+}
+
+SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& condition,
+                   FindExifResults* results, bool fromTree)
+{
+    SearchOutcome outcome;
+    std::vector<IndexHit> hits;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = FindIndexRows(db, condition, &hits, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        ShowSearchMessage(parent, QMessageBox::Critical,
+                          badParameters() + QStringLiteral("\r(") + error + u')');
+        return outcome;
+    }
+    if (hits.empty()) {
+        ShowSearchMessage(parent, QMessageBox::Information,
+                          QStringLiteral("Não foram encontradas fotos com esses parâmetros!"));
+        return outcome;
+    }
+    if (int(hits.size()) > kManyHits)
+        ShowSearchMessage(parent, QMessageBox::Warning,
+                          ManyHitsMessage(int(hits.size()), fromTree));
+    results->clear();
+    outcome.showResults = true;
+    outcome.listed = results->listIndexHits(hits, &outcome.cancelled);
+    return outcome;
+}
+
+} // namespace
+
+QString ManyHitsMessage(int count, bool fromTree)
+{
+    if (fromTree) {
+        return QStringLiteral("Atenção!\r\r\nForam encontradas %1 fotos na base de dados!\r"
+                              "A visualização das miniaturas pode ocupar bastante espaço em "
+                              "memória.\rSe possível reformule a pesquisa através dos parâmetros "
+                              "EXIF.\r(Carregue no botão \"STOP\" em cima à direita, para "
+                              "cancelar durante a apresentação)")
+            .arg(count);
+    }
+    return QStringLiteral("Atenção!\r\r\nForam encontradas %1 fotos!\rA visualização das "
+                          "miniaturas pode ocupar bastante espaço em memória.\rSe possivel, "
+                          "reformule a pesquisa através dos parâmetros EXIF.\r(Carregue no "
+                          "botão \"STOP\" em cima à direita, para cancelar a apresentação)")
+        .arg(count);
+}
+
+SearchOutcome RunTreeSearch(QWidget* parent, const QSqlDatabase& db, const ParamsFindPanel& panel,
+                            FindExifResults* results)
+{
+    const SqlCondition condition = panel.condition();
+    if (condition.sql.isEmpty()) {
+        QApplication::beep();
+        ShowSearchMessage(parent, QMessageBox::Information,
+                          QStringLiteral("Não seleccionou nenhum parâmetro de pesquisa!"));
+        return {};
+    }
+    return list(parent, db, condition, results, true);
+}
+
+SearchOutcome RunCatalogueSearch(QWidget* parent, const QSqlDatabase& db, const SearchPairs& pairs,
+                                 FindExifResults* results)
+{
+    SqlCondition condition;
+    QString message;
+    if (!BuildExifWhereClause(pairs, &condition, &message)) {
+        ShowSearchMessage(parent, QMessageBox::Critical, message);
+        return {};
+    }
+    return list(parent, db, condition, results, false);
+}
+
+} // namespace vevez::search
