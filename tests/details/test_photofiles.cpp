@@ -1,6 +1,7 @@
 // Writing photo files: quarter turns and IPTC items, on copies of real camera files.
 
 #include "browse/details/photodetails.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/photometadata.h"
 #include "platform/iptcwriter.h"
 #include "platform/photorotation.h"
@@ -10,10 +11,12 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
+#include <QSqlQuery>
 #include <QTransform>
 
 #include <exiv2/exiv2.hpp>
 
+#include <numeric>
 #include <set>
 
 using vevez::platform::IptcOccurrence;
@@ -293,4 +296,91 @@ TEST_F(PhotoFilesTest, KeptLatin1ItemsAreConvertedWhenTheBlockBecomesUtf8)
     ASSERT_TRUE(WriteIptcItems(file, {25}, {{25, QStringLiteral("Suécia")}}, &error))
         << error.toStdString();
     EXPECT_TRUE(hasCity(ReadIptcOccurrences(file), QStringLiteral("Göteborg")));
+}
+
+TEST(DetailsLogic, HistogramOfAKnownPicture)
+{
+    // 60 pure red pixels and 40 of (0, 128, 255).
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(QColor(0, 128, 255));
+    for (int i = 0; i < 60; ++i)
+        picture.setPixel(i % 10, i / 10, qRgb(255, 0, 0));
+    const vevez::Histogram h = vevez::HistogramOf(picture);
+    EXPECT_EQ(h.red[255], 60u);
+    EXPECT_EQ(h.red[0], 40u);
+    EXPECT_EQ(h.green[0], 60u);
+    EXPECT_EQ(h.green[128], 40u);
+    EXPECT_EQ(h.blue[0], 60u);
+    EXPECT_EQ(h.blue[255], 40u);
+    EXPECT_EQ(h.peak(), 60u);
+    EXPECT_EQ(std::accumulate(h.green.begin(), h.green.end(), 0u), 100u);
+    EXPECT_EQ(vevez::HistogramOf(QImage()).peak(), 0u);
+}
+
+TEST(DetailsLogic, SizeLinesColumnWidthAndIptcCells)
+{
+    EXPECT_EQ(vevez::FileSizeLine(38376), QStringLiteral("37.5Kb"));
+    EXPECT_EQ(vevez::FileSizeLine(1957448), QStringLiteral("1.9Mb"));
+    EXPECT_EQ(vevez::FileSizeLine(-1), QString());
+    EXPECT_EQ(vevez::FullSizeLine(3264, 2448, 72, 1957448),
+              QStringLiteral("3264x2448 / 72dpi / 1.9Mb"));
+    for (const auto& [text, width] :
+         std::vector<std::pair<QString, int>>{{QStringLiteral("340"), 340},
+                                              {QString(), 260},
+                                              {QStringLiteral("abc"), 260},
+                                              {QStringLiteral("5"), 260}}) {
+        EXPECT_EQ(vevez::MetadataColumnWidth(text), width) << text.toStdString();
+    }
+    EXPECT_EQ(vevez::IptcFileFor(QStringLiteral("/f/a.JPG")), QStringLiteral("/f/a.JPG"));
+    EXPECT_EQ(vevez::IptcFileFor(QStringLiteral("/f/a.tiff")), QStringLiteral("/f/a.tiff"));
+    EXPECT_EQ(vevez::IptcFileFor(QStringLiteral("/f/a.png")), QString());
+
+    QStringList cells(int(vevez::kIptcItems.size()));
+    cells[2] = QStringLiteral("a; ;b");      // Keywords (repeatable)
+    cells[1] = QStringLiteral("Sol; mar");   // Caption (single): kept whole
+    cells[6] = QStringLiteral(" Ana ;Rui;"); // By-line (repeatable)
+    cells[8] = QStringLiteral("   ");        // City: blank, no item
+    QStringList got;
+    for (const IptcOccurrence& item : vevez::IptcOccurrencesFromCells(cells))
+        got << QString::number(item.dataset) + u'=' + item.text;
+    EXPECT_EQ(got, (QStringList{QStringLiteral("120=Sol; mar"), QStringLiteral("25=a"),
+                                QStringLiteral("25=b"), QStringLiteral("80=Ana"),
+                                QStringLiteral("80=Rui")}));
+}
+
+// A turn brings the index row along: thumbnail turned, time and size of the new file,
+// pixel dimensions swapped, orientation 1.
+TEST_F(PhotoFilesTest, TurnUpdatesTheIndexRow)
+{
+    vevez::Catalogue catalogue;
+    QString error;
+    ASSERT_TRUE(catalogue.open(path(QStringLiteral("vevez.db")), &error));
+    const QString file = copy("iphone_hdr_NO.jpg");
+    QImage thumb(160, 120, QImage::Format_RGB32);
+    thumb.fill(Qt::white);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    thumb.save(&buffer, "JPEG");
+    const QFileInfo info(file);
+    ASSERT_TRUE(
+        vevez::Exec(catalogue.database(),
+                    QStringLiteral("INSERT INTO AuxThumb (path, file, time, size, thumb,"
+                                   " EXIF_Orientation, EXIF_ExifImageWidth,"
+                                   " EXIF_ExifImageHeight) VALUES (?, ?, ?, ?, ?, 1, 3264, 2448)"),
+                    {info.absolutePath(), info.fileName(), QStringLiteral("old"), 1, jpeg}));
+
+    ASSERT_TRUE(vevez::RotatePhotoAndIndex(catalogue.database(), file, QuarterTurn::Left, &error))
+        << error.toStdString();
+    QSqlQuery row =
+        vevez::RunQuery(catalogue.database(),
+                        QStringLiteral("SELECT thumb, time, size, EXIF_Orientation,"
+                                       " EXIF_ExifImageWidth, EXIF_ExifImageHeight FROM AuxThumb"));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(QImage::fromData(row.value(0).toByteArray()).size(), QSize(120, 160));
+    EXPECT_EQ(row.value(1).toString(), vevez::FileTimeText(QFileInfo(file).lastModified()));
+    EXPECT_EQ(row.value(2).toLongLong(), QFileInfo(file).size());
+    EXPECT_EQ(row.value(3).toInt(), 1);
+    EXPECT_EQ(row.value(4).toInt(), 2448);
+    EXPECT_EQ(row.value(5).toInt(), 3264);
 }
