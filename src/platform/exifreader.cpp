@@ -117,8 +117,18 @@ ExifTag ToTag(const Exiv2::Exifdatum& datum)
     } else if (IsNumeric(type)) {
         tag.kind = ExifTag::Kind::Number;
         const long count = std::min<long>(datum.count(), 64);
-        for (long i = 0; i < count; ++i)
-            tag.numbers << double(datum.toFloat(i));
+        const bool rational = type == Exiv2::unsignedRational || type == Exiv2::signedRational;
+        for (long i = 0; i < count; ++i) {
+            if (rational) {
+                // exiv2's toFloat() is single precision: 2.2 would show as 2.20000005.
+                const Exiv2::Rational r = datum.toRational(i);
+                tag.numbers << (r.second == 0 ? qQNaN() : double(r.first) / double(r.second));
+            } else if (type == Exiv2::tiffFloat || type == Exiv2::tiffDouble) {
+                tag.numbers << double(datum.toFloat(i));
+            } else {
+                tag.numbers << double(datum.toLong(i));
+            }
+        }
         tag.text = QString::fromStdString(datum.toString());
     } else {
         tag.kind = ExifTag::Kind::Bytes;
