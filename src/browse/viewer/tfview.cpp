@@ -92,6 +92,11 @@ void TFView::setErrorReporter(std::function<void(const QString&)> reporter)
     mErrorReporter = std::move(reporter);
 }
 
+bool TFView::isDecodedAhead(const QString& file) const
+{
+    return mPrefetcher && mPrefetcher->isReady(file);
+}
+
 void TFView::reportError(const QString& text)
 {
     if (mErrorReporter)

@@ -72,6 +72,8 @@ public:
     int currentIndex() const { return mState ? mState->index() : -1; }
     bool fitMode() const { return mState && mState->fitMode(); }
     PhotoView* view() const { return IEView; }
+    // True once the photo has been decoded ahead and stepping to it will not wait.
+    bool isDecodedAhead(const QString& file) const;
 
     // The controls, by their design names.
     QStatusBar* SBar = nullptr;
