@@ -120,7 +120,9 @@ QImage Finish(QImage image, int box)
 
 } // namespace
 
-QImage LoadWithImageLibrary(const QString& file, const ImageReadRequest& request, QString* error)
+namespace {
+
+QImage Load(const QString& file, const ImageReadRequest& request, QString* error)
 {
     QString why;
     auto fail = [&](const QString& message) {
@@ -182,6 +184,22 @@ QImage LoadWithImageLibrary(const QString& file, const ImageReadRequest& request
     if (!image.isNull())
         return Finish(std::move(image), box);
     return fail(QStringLiteral("Formato de imagem não reconhecido: %1").arg(why));
+}
+
+} // namespace
+
+QImage LoadWithImageLibrary(const QString& file, const ImageReadRequest& request, QString* error)
+{
+    try {
+        return Load(file, request, error);
+    } catch (const std::exception& e) {
+        // Absurd sizes in a damaged file can make an allocation fail deep inside a decoder.
+        if (error)
+            *error = QStringLiteral("Não foi possível ler a imagem: %1")
+                         .arg(QString::fromLocal8Bit(e.what()));
+        qCWarning(lcPlatform) << "cannot read" << file << e.what();
+        return {};
+    }
 }
 
 } // namespace vevez::platform

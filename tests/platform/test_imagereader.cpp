@@ -239,6 +239,111 @@ TEST_F(ReaderFiles, NamesWithQuotesAccentsAndBracketsAreReadAsGiven)
     }
 }
 
+// A minimal uncompressed DNG: one 16-bit Bayer plane of width x height with the
+// given orientation, enough for LibRaw to develop it.
+QByteArray MakeDng(int width, int height, int orientation)
+{
+    struct Entry
+    {
+        quint16 tag, type;
+        quint32 count;
+        QByteArray value; // little-endian bytes
+    };
+    const auto u16 = [](quint32 v) {
+        QByteArray b;
+        return b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    };
+    const auto u32 = [&](quint32 v) -> QByteArray { return u16(v & 0xFFFF) + u16(v >> 16); };
+    const auto ascii = [](const char* text) -> QByteArray { return QByteArray(text) + '\0'; };
+    QByteArray matrix;
+    for (int i = 0; i < 9; ++i)
+        matrix += u32(i % 4 == 0 ? 1 : 0) + u32(1);
+    const quint32 dataBytes = quint32(width) * quint32(height) * 2;
+    QList<Entry> entries{
+        {254, 4, 1, u32(0)},
+        {256, 4, 1, u32(width)},
+        {257, 4, 1, u32(height)},
+        {258, 3, 1, u16(16)},
+        {259, 3, 1, u16(1)},
+        {262, 3, 1, u16(32803)},
+        {271, 2, 6, ascii("Vevez")},
+        {272, 2, 6, ascii("Teste")},
+        {273, 4, 1, {}}, // strip offset, filled below
+        {274, 3, 1, u16(quint32(orientation))},
+        {277, 3, 1, u16(1)},
+        {278, 4, 1, u32(height)},
+        {279, 4, 1, u32(dataBytes)},
+        {284, 3, 1, u16(1)},
+        {33421, 3, 2, u16(2) + u16(2)},
+        {33422, 1, 4, QByteArray("\0\1\1\2", 4)},
+        {50706, 1, 4, QByteArray("\1\4\0\0", 4)},
+        {50708, 2, 12, ascii("Vevez Teste")},
+        {50717, 4, 1, u32(65535)},
+        {50721, 10, 9, matrix},
+        {50778, 3, 1, u16(21)},
+    };
+    const quint32 ifdSize = 2 + quint32(entries.size()) * 12 + 4;
+    quint32 extra = 8 + ifdSize; // values longer than 4 bytes go after the directory
+    QByteArray tail;
+    QByteArray ifd = u16(quint32(entries.size()));
+    const quint32 dataOffset = [&] {
+        quint32 size = 0;
+        for (const Entry& e : entries)
+            size += e.value.size() > 4 ? quint32(e.value.size() + 1) & ~1u : 0;
+        return extra + size;
+    }();
+    for (Entry& e : entries) {
+        if (e.tag == 273)
+            e.value = u32(dataOffset);
+        ifd += u16(e.tag) + u16(e.type) + u32(e.count);
+        if (e.value.size() <= 4) {
+            ifd += e.value + QByteArray(4 - e.value.size(), '\0');
+        } else {
+            ifd += u32(extra + quint32(tail.size()));
+            tail += e.value;
+            if (tail.size() % 2)
+                tail += '\0';
+        }
+    }
+    ifd += u32(0);
+    QByteArray data(qsizetype(dataBytes), Qt::Uninitialized);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const quint16 v = quint16(4000 + (x * 50000) / width);
+            data[(qsizetype(y) * width + x) * 2] = char(v & 0xFF);
+            data[(qsizetype(y) * width + x) * 2 + 1] = char(v >> 8);
+        }
+    return QByteArray("II*\0", 4) + u32(8) + ifd + tail + data;
+}
+
+TEST_F(ReaderFiles, DevelopsRawDataAndLimitsFastRawReadsTo4096)
+{
+    const struct
+    {
+        int orientation;
+        ImageReadRequest request;
+        QSize expected;
+    } cases[] = {
+        {1, {0, true, false}, {5000, 64}},  // the whole picture
+        {1, {0, true, true}, {4096, 52}},   // fast RAW
+        {1, {260, false, false}, {260, 3}}, // a thumbnail (no preview in the file)
+        {6, {0, true, false}, {64, 5000}},  // turned upright by LibRaw
+        {6, {0, true, true}, {52, 4096}},   {6, {800, true, false}, {10, 800}},
+    };
+    for (const auto& c : cases) {
+        const QString file = write(QStringLiteral("bruto-%1.dng").arg(c.orientation),
+                                   MakeDng(5000, 64, c.orientation));
+        QString error;
+        const QImage image = LoadWithImageLibrary(file, c.request, &error);
+        EXPECT_EQ(image.size(), c.expected) << c.orientation << " " << c.request.size << " "
+                                            << c.request.fastRaw << " " << error.toStdString();
+    }
+    // The left of the mosaic is dark, the right bright: the developed picture too.
+    const QImage image = LoadWithImageLibrary(path("bruto-1.dng"), {0, true, false});
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LT(qGray(image.pixel(10, 32)), qGray(image.pixel(4990, 32)));
+}
+
 TEST(LoadWithImageLibrary, SeveralThreadsReadAtOnceWithTheSameResults)
 {
     const char* files[] = {
