@@ -1,13 +1,16 @@
 #include "catalogue/catalogue.h"
+#include "favourites/favouritetab.h"
 #include "favourites/tffav.h"
 
 #include "support/tempdir.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vevez;
 
@@ -152,4 +155,54 @@ TEST_F(TFFavTest, ClosingWithAnUnpostedRowAsksWhetherToKeepIt)
         e->close();
     }
     EXPECT_EQ(names(FavouriteKind::Internet), QStringList({"Notícias"}));
+}
+
+TEST_F(TFFavTest, FolderTreesFindTheirFolderThroughTheStarListAndMarkChangedPages)
+{
+    FavouriteTab locais(FavouriteKind::Photos);
+    locais.setDatabase(mDb);
+    EXPECT_EQ(locais.tree->objectName(), "tvFavLoc");
+    EXPECT_FALSE(locais.FillFavouriteFolderTree()); // no folder yet
+    EXPECT_EQ(locais.selectedStar(), -1);
+
+    const int first = AddFavouriteFolder(mDb, FavouriteKind::Photos, "Praia");
+    const int second = AddFavouriteFolder(mDb, FavouriteKind::Photos, "Praia");
+    ASSERT_TRUE(locais.FillFavouriteFolderTree());
+    ASSERT_EQ(locais.tree->topLevelItemCount(), 2);
+    int selections = 0;
+    QObject::connect(&locais, &FavouriteTab::selectionChanged, [&] { ++selections; });
+    locais.selectFirst();
+    EXPECT_EQ(locais.selectedStar(), first);
+    locais.tree->setCurrentItem(locais.tree->topLevelItem(1));
+    EXPECT_EQ(locais.selectedStar(), second); // same caption, its own folder
+    EXPECT_EQ(selections, 2);
+
+    FavouriteTab internet(FavouriteKind::Internet);
+    internet.setDatabase(mDb);
+    EXPECT_FALSE(internet.btNewLink->isEnabled());
+    const int calm = AddFavouriteFolder(mDb, FavouriteKind::Internet, "A calma");
+    const int busy = AddFavouriteFolder(mDb, FavouriteKind::Internet, "B mudou");
+    Exec(mDb, "INSERT INTO FavoritasNet (stars, Descricao, changed) VALUES (?, 'x', 0)", {calm});
+    Exec(mDb, "INSERT INTO FavoritasNet (stars, Descricao, changed) VALUES (?, 'y', 1)", {busy});
+    ASSERT_TRUE(internet.FillFavouriteFolderTree());
+    const QImage changed = FavouriteChangedIcon().pixmap(16).toImage();
+    EXPECT_NE(internet.tree->topLevelItem(0)->icon(0).pixmap(16).toImage(), changed);
+    EXPECT_EQ(internet.tree->topLevelItem(1)->icon(0).pixmap(16).toImage(), changed);
+}
+
+TEST(FavouriteCells, PhotoAndInternetFavouritesAsThumbnailCells)
+{
+    const QList<ThumbCell> photos =
+        PhotoFavouriteCells({{"/fotos/2024", "a.jpg", QByteArray("jpeg")}});
+    ASSERT_EQ(photos.size(), 1);
+    EXPECT_EQ(photos[0].fileName, "a.jpg");
+    EXPECT_EQ(photos[0].topText, "/fotos/2024");
+    EXPECT_EQ(photos[0].bottomText, "a.jpg");
+    EXPECT_EQ(photos[0].jpeg, QByteArray("jpeg"));
+    const QList<ThumbCell> pages =
+        InternetFavouriteCells({{"Jornal", "https://example.org/", QByteArray("j"), true}});
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].fileName, "https://example.org/");
+    EXPECT_TRUE(pages[0].topText.isEmpty());
+    EXPECT_EQ(pages[0].bottomText, "Jornal");
 }
