@@ -102,6 +102,13 @@ QStringList searchIndexes()
     return statements;
 }
 
+// The index update compares every file of a folder with its row: with the time and size
+// in the index it reads a few index pages per folder instead of one table row per file.
+QStringList updateScanIndex()
+{
+    return {QStringLiteral("CREATE INDEX idx_auxthumb_scan ON AuxThumb(path, file, time, size)")};
+}
+
 } // namespace
 
 QString AuxThumbTableStatement()
@@ -123,7 +130,8 @@ QString AuxThumbTableStatement()
 
 const std::vector<QStringList>& SchemaMigrations()
 {
-    static const std::vector<QStringList> migrations{version1(), searchIndexes()};
+    static const std::vector<QStringList> migrations{version1(), searchIndexes(),
+                                                     updateScanIndex()};
     return migrations;
 }
 

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -347,6 +350,40 @@ TEST_F(IndexRow, ReportsAFailedInsertInsteadOfLosingItQuietly)
     EXPECT_FALSE(AddIndexRow(mCatalogue.database(), "/f", "a.jpg", {}, meta, 1,
                              QDateTime::currentDateTimeUtc(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ReadPhotoMetadata, GivesTheSameRecordOnSeveralThreadsAtOnce)
+{
+    // Reagan.* and ReaganSmallPng.png carry XMP too, whose toolkit exiv2 shares.
+    const char* files[] = {"Reagan.jpg",   "Reagan.tiff",      "ReaganSmallPng.png",
+                           "IPTC.jpg",     "CanonRaw.cr2",     "Nikon.nef",
+                           "FujiFilm.raf", "canon_hdr_NO.jpg", "exiv2-bug501.jpg"};
+    const auto summary = [](const PhotoMetadata& meta) -> QString {
+        QStringList iptc;
+        for (const QString& item : meta.iptc)
+            iptc << item;
+        return ExifDisplayValues(meta).join(u'|') + iptc.join(u'|');
+    };
+    std::vector<QString> expected;
+    for (const char* file : files)
+        expected.push_back(summary(ReadPhotoMetadata(Fixture(file))));
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                for (std::size_t i = 0; i < std::size(files); ++i) {
+                    const std::size_t k = (i + std::size_t(t)) % std::size(files);
+                    if (summary(ReadPhotoMetadata(Fixture(files[k]))) != expected[k])
+                        ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 class DamagedFiles : public TempDirTest

@@ -344,25 +344,29 @@ TEST_F(ReaderFiles, DevelopsRawDataAndLimitsFastRawReadsTo4096)
     EXPECT_LT(qGray(image.pixel(10, 32)), qGray(image.pixel(4990, 32)));
 }
 
-TEST(LoadWithImageLibrary, SeveralThreadsReadAtOnceWithTheSameResults)
+TEST_F(ReaderFiles, SeveralThreadsReadAtOnceWithTheSameResults)
 {
-    const char* files[] = {
-        "iphone_hdr_NO.jpg", "canon_hdr_NO.jpg", "Reagan.tiff",  "exiv2-canon-powershot-s40.crw",
-        "Photoshop.psd",     "PCX.pcx",          "FujiFilm.raf", "exiv2-bug1074.png"};
+    // Every reader: Qt (JPEG, TIFF, PNG), LibRaw developing a DNG, exiv2 previews of RAW
+    // files LibRaw cannot develop, ImageMagick.
+    QStringList files;
+    for (const char* name :
+         {"iphone_hdr_NO.jpg", "canon_hdr_NO.jpg", "Reagan.tiff", "exiv2-canon-powershot-s40.crw",
+          "Photoshop.psd", "PCX.pcx", "FujiFilm.raf", "exiv2-bug1074.png"})
+        files << Fixture(name);
+    files << write("bruto.dng", MakeDng(600, 400, 1));
     std::vector<QImage> expected;
-    for (const char* file : files)
-        expected.push_back(LoadWithImageLibrary(Fixture(file), {160, false, false}));
+    for (const QString& file : files)
+        expected.push_back(LoadWithImageLibrary(file, {160, false, false}));
 
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 4; ++round) {
-                for (std::size_t i = 0; i < std::size(files); ++i) {
-                    const std::size_t k = (i + std::size_t(t)) % std::size(files);
-                    const QImage image =
-                        LoadWithImageLibrary(Fixture(files[k]), {160, false, false});
-                    if (image.isNull() || image != expected[k])
+                for (qsizetype i = 0; i < files.size(); ++i) {
+                    const qsizetype k = (i + t) % files.size();
+                    const QImage image = LoadWithImageLibrary(files[k], {160, false, false});
+                    if (image.isNull() || image != expected[std::size_t(k)])
                         ++mismatches;
                 }
             }
