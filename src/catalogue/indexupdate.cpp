@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace vevez {
@@ -63,7 +65,7 @@ struct IndexUpdate::FolderBatch
     {
         QString name;
         qint64 size = 0;
-        QDateTime modified;
+        qint64 modifiedMs = 0; // UTC milliseconds since the epoch
         State state = State::New;
         qint64 aux = 0; // the stale row of a changed file
     };
@@ -80,15 +82,31 @@ struct IndexRow
     qint64 size = 0;
 };
 
+// FileTimeText of a time given in UTC milliseconds, without a QDateTime: an unchanged
+// tree compares one of these per file, and QDateTime's formatting would dominate the run.
+QString TimeTextOfMs(qint64 ms)
+{
+    const time_t seconds = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    const int millis = int(ms - qint64(seconds) * 1000);
+    tm parts{};
+    if (!gmtime_r(&seconds, &parts))
+        return FileTimeText(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  millis);
+    return QString::fromLatin1(text);
+}
+
 QHash<QString, IndexRow> RowsOfFolder(const QSqlDatabase& db, const QString& folder)
 {
     QHash<QString, IndexRow> rows;
     QSqlQuery query = RunQuery(
-        db, QStringLiteral("SELECT file, aux, time, size FROM AuxThumb WHERE path = ?"), {folder});
+        db, QStringLiteral("SELECT file, time, size, aux FROM AuxThumb WHERE path = ?"), {folder});
     while (query.next()) {
         rows.insert(query.value(0).toString(),
-                    {query.value(1).toLongLong(), query.value(2).toString(),
-                     qint64(query.value(3).toDouble())});
+                    {query.value(3).toLongLong(), query.value(1).toString(),
+                     qint64(query.value(2).toDouble())});
     }
     return rows;
 }
@@ -134,8 +152,7 @@ void ReadFolder(const QString& folder, IndexUpdate::FolderBatch* batch, QStringL
         IndexUpdate::FolderBatch::File file;
         file.name = fileName;
         file.size = qint64(info.st_size);
-        file.modified = QDateTime::fromMSecsSinceEpoch(
-            qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        file.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
         batch->files.push_back(std::move(file));
     }
     ::closedir(dir);
@@ -197,32 +214,35 @@ bool IndexUpdate::start(const QString& folder)
     Catalogue* catalogue = mCatalogue;
     const auto cancel = mCancel;
     mScanner.reset(QThread::create([this, root, catalogue, cancel, generation] {
-        const QSqlDatabase own = catalogue->database();
-        QStringList stack{root};
-        while (!stack.isEmpty() && !cancel->load()) {
-            auto batch = std::make_shared<FolderBatch>();
-            batch->folder = stack.takeLast();
-            QStringList subfolders;
-            ReadFolder(batch->folder, batch.get(), &subfolders);
-            if (!batch->files.empty()) {
-                const QHash<QString, IndexRow> rows = RowsOfFolder(own, batch->folder);
-                for (FolderBatch::File& file : batch->files) {
-                    const auto row = rows.constFind(file.name);
-                    if (row == rows.constEnd())
-                        continue;
-                    const bool same =
-                        row->size == file.size && row->time == FileTimeText(file.modified);
-                    file.state = same ? FolderBatch::State::Unchanged : FolderBatch::State::Changed;
-                    file.aux = row->aux;
+        {
+            const QSqlDatabase own = catalogue->database();
+            QStringList stack{root};
+            while (!stack.isEmpty() && !cancel->load()) {
+                auto batch = std::make_shared<FolderBatch>();
+                batch->folder = stack.takeLast();
+                QStringList subfolders;
+                ReadFolder(batch->folder, batch.get(), &subfolders);
+                if (!batch->files.empty()) {
+                    const QHash<QString, IndexRow> rows = RowsOfFolder(own, batch->folder);
+                    for (FolderBatch::File& file : batch->files) {
+                        const auto row = rows.constFind(file.name);
+                        if (row == rows.constEnd())
+                            continue;
+                        const bool same =
+                            row->size == file.size && row->time == TimeTextOfMs(file.modifiedMs);
+                        file.state =
+                            same ? FolderBatch::State::Unchanged : FolderBatch::State::Changed;
+                        file.aux = row->aux;
+                    }
                 }
+                // Visit the sub-folders in name order, the first one next.
+                std::sort(subfolders.begin(), subfolders.end(),
+                          [](const QString& a, const QString& b) { return a > b; });
+                stack.append(subfolders);
+                QMetaObject::invokeMethod(
+                    this, [this, generation, batch] { takeBatch(generation, batch); },
+                    Qt::QueuedConnection);
             }
-            // Visit the sub-folders in name order, the first one next.
-            std::sort(subfolders.begin(), subfolders.end(),
-                      [](const QString& a, const QString& b) { return a > b; });
-            stack.append(subfolders);
-            QMetaObject::invokeMethod(
-                this, [this, generation, batch] { takeBatch(generation, batch); },
-                Qt::QueuedConnection);
         }
         catalogue->closeThreadConnection();
         QMetaObject::invokeMethod(
@@ -266,7 +286,8 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
         }
         // Files the table test rejects are counted as found and otherwise left alone.
         if (IsSupportedImage(file.name))
-            mQueue.push_back({batch->folder, file.name, file.size, file.modified});
+            mQueue.push_back({batch->folder, file.name, file.size,
+                              QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC)});
     }
     mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHanded;
     emit progress();
