@@ -56,6 +56,12 @@ QImage ReadWithQt(QFile& in, Content content, int box, bool* handled, QString* e
     reader.setDecideFormatFromContent(content != Content::Jpeg);
     reader.setAutoTransform(true);
     *handled = reader.canRead();
+    // The content may correct a wrong extension (a PNG saved as ".jpg"), but a drawing
+    // (SVG, which can pull in other files) must also be named as one.
+    const QByteArray format = reader.format();
+    if (*handled && format.startsWith("svg") &&
+        !QFileInfo(in.fileName()).suffix().startsWith(QLatin1String("svg"), Qt::CaseInsensitive))
+        *handled = false;
     if (!*handled)
         return {};
     const QSize stored = reader.size();

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <Magick++.h>
 
@@ -23,14 +25,73 @@ void InitialiseMagickOnce()
     });
 }
 
+// The ImageMagick reader for an extension of the table. The content never chooses it:
+// ImageMagick would happily take a file that merely looks like a drawing script (MVG,
+// MSL, SVG) and follow the file names inside it.
+std::string CoderFor(const QString& suffix)
+{
+    static const QHash<QString, QString> aliases{
+        {QStringLiteral("PCT"), QStringLiteral("PICT")},
+        {QStringLiteral("PICT2"), QStringLiteral("PICT")},
+        {QStringLiteral("DIC"), QStringLiteral("DCM")},
+        {QStringLiteral("DICOM"), QStringLiteral("DCM")},
+        {QStringLiteral("ACR"), QStringLiteral("DCM")},
+        {QStringLiteral("RGB"), QStringLiteral("SGI")},
+        {QStringLiteral("RGBA"), QStringLiteral("SGI")},
+        {QStringLiteral("BW"), QStringLiteral("SGI")},
+        {QStringLiteral("INT"), QStringLiteral("SGI")},
+        {QStringLiteral("INTA"), QStringLiteral("SGI")},
+        {QStringLiteral("IRIS"), QStringLiteral("SGI")},
+        {QStringLiteral("RAS"), QStringLiteral("SUN")},
+        {QStringLiteral("RAST"), QStringLiteral("SUN")},
+        {QStringLiteral("SR"), QStringLiteral("SUN")},
+        {QStringLiteral("RS"), QStringLiteral("SUN")},
+        {QStringLiteral("SCR"), QStringLiteral("SUN")},
+        {QStringLiteral("SUNIFF"), QStringLiteral("SUN")},
+        {QStringLiteral("TARGA"), QStringLiteral("TGA")},
+        {QStringLiteral("MIF"), QStringLiteral("MIFF")},
+        {QStringLiteral("PCC"), QStringLiteral("PCX")},
+        {QStringLiteral("HDRI"), QStringLiteral("HDR")},
+        {QStringLiteral("PPMA"), QStringLiteral("PNM")},
+        {QStringLiteral("RPBM"), QStringLiteral("PNM")},
+        {QStringLiteral("RPGM"), QStringLiteral("PNM")},
+        {QStringLiteral("RPNM"), QStringLiteral("PNM")},
+        {QStringLiteral("RPPM"), QStringLiteral("PNM")},
+        {QStringLiteral("WBM"), QStringLiteral("WBMP")},
+        {QStringLiteral("X11"), QStringLiteral("XWD")},
+        {QStringLiteral("BM"), QStringLiteral("XBM")},
+        {QStringLiteral("PM"), QStringLiteral("XPM")},
+        {QStringLiteral("ICON"), QStringLiteral("ICO")},
+        {QStringLiteral("CURSOR"), QStringLiteral("CUR")},
+        {QStringLiteral("PIXAR"), QStringLiteral("PIX")},
+    };
+    // Coders that run scripts, fetch other files or start outside programs.
+    static const QSet<QString> refused{
+        QStringLiteral("MVG"),       QStringLiteral("MSL"),   QStringLiteral("SVG"),
+        QStringLiteral("MSVG"),      QStringLiteral("TEXT"),  QStringLiteral("TXT"),
+        QStringLiteral("PS"),        QStringLiteral("PS2"),   QStringLiteral("PS3"),
+        QStringLiteral("EPS"),       QStringLiteral("EPI"),   QStringLiteral("EPT"),
+        QStringLiteral("PDF"),       QStringLiteral("XPS"),   QStringLiteral("URL"),
+        QStringLiteral("HTTP"),      QStringLiteral("HTTPS"), QStringLiteral("FTP"),
+        QStringLiteral("EPHEMERAL"), QStringLiteral("LABEL"), QStringLiteral("CAPTION"),
+        QStringLiteral("INLINE"),    QStringLiteral("SHOW"),  QStringLiteral("WIN"),
+        QStringLiteral("X"),         QStringLiteral("HTML"),  QStringLiteral("JPEG"),
+        QStringLiteral("JPG"),       QStringLiteral("JPE"),   QStringLiteral("JIF"),
+        QStringLiteral("JFIF"),      QStringLiteral("J")};
+    const QString upper = suffix.toUpper();
+    const QString coder = aliases.value(upper, upper);
+    if (coder.isEmpty() || refused.contains(coder))
+        return {};
+    return coder.toStdString();
+}
+
 // Reads the picture from bytes, so that ImageMagick never sees the file name: it
 // would take "[...]" in a name for a frame range and "name:" for a coder.
 bool ReadBlob(Magick::Image& image, const Magick::Blob& blob, const std::string& coder)
 {
     image.subImage(0);
     image.subRange(1);
-    if (!coder.empty())
-        image.magick(coder);
+    image.magick(coder); // explicit: ImageMagick does not guess from the content then
     image.read(blob);
     return image.isValid() && image.columns() > 0 && image.rows() > 0;
 }
@@ -51,37 +112,22 @@ QImage ReadWithMagick(const QString& file, QString* error)
         return {};
     }
     const Magick::Blob blob(bytes.constData(), std::size_t(bytes.size()));
-    const std::string coder = QFileInfo(file).suffix().toUpper().toStdString();
+    const std::string coder = CoderFor(QFileInfo(file).suffix());
+    if (coder.empty()) {
+        *error = QStringLiteral("formato não reconhecido");
+        return {};
+    }
     try {
         Magick::Image image;
         bool ok = false;
-        // The content decides first; formats without a signature (SGI's relatives,
-        // TGA, PCD ...) need the extension as a hint.
         try {
-            ok = ReadBlob(image, blob, {});
+            ok = ReadBlob(image, blob, coder);
         } catch (const Magick::Warning& warning) {
             qCDebug(lcPlatform) << "ImageMagick:" << warning.what();
-            ok = image.isValid() && image.columns() > 0;
-        } catch (const Magick::Exception&) {
-            ok = false;
-        }
-        if (!ok && !coder.empty()) {
-            image = Magick::Image();
-            try {
-                ok = ReadBlob(image, blob, coder);
-            } catch (const Magick::Warning& warning) {
-                qCDebug(lcPlatform) << "ImageMagick:" << warning.what();
-                ok = image.isValid() && image.columns() > 0;
-            }
+            ok = image.isValid() && image.columns() > 0 && image.rows() > 0;
         }
         if (!ok) {
             *error = QStringLiteral("formato não reconhecido");
-            return {};
-        }
-        // JPEG content never gets here (see imagereader.cpp); a file that only turned
-        // out to be one is declined as well, so the JPEG path stays Qt's alone.
-        if (image.magick() == "JPEG") {
-            *error = QStringLiteral("JPEG inválido");
             return {};
         }
         image.autoOrient();

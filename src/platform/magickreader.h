@@ -9,7 +9,8 @@
 namespace vevez::platform {
 
 // The first frame of the file (the merged picture of a layered PSD), upright, 8 bits
-// per channel; null with *error set when ImageMagick cannot read it.
+// per channel, read by the ImageMagick coder its extension names (never JPEG, never a
+// script or document coder); null with *error set when it cannot be read so.
 QImage ReadWithMagick(const QString& file, QString* error);
 
 } // namespace vevez::platform

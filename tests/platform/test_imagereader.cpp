@@ -219,6 +219,26 @@ TEST_F(ReaderFiles, BadInputGivesAnEmptyPictureAndAMessage)
     EXPECT_TRUE(LoadWithImageLibrary(headOnly, {260, false, false}).isNull());
 }
 
+TEST_F(ReaderFiles, ImageMagickReadsByTheExtensionNeverByAScriptInTheContent)
+{
+    // A drawing script that would paint a red square, and SVG that would fetch a file.
+    const QByteArray mvg("push graphic-context\nviewbox 0 0 8 8\nfill red\n"
+                         "rectangle 0,0 8,8\npop graphic-context\n");
+    const QByteArray svg("<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                         "width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\" "
+                         "fill=\"red\"/></svg>");
+    for (const QString& file : {write("desenho.sgi", mvg), write("desenho.mvg.pcx", mvg),
+                                write("desenho.psd", svg), write("desenho.eps", mvg)}) {
+        QString error;
+        EXPECT_TRUE(LoadWithImageLibrary(file, {260, false, false}, &error).isNull())
+            << file.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    // The real thing under a name of the same family still reads.
+    ASSERT_TRUE(QFile::copy(Fixture("PCX.pcx"), path("capa.pcc")));
+    EXPECT_EQ(LoadWithImageLibrary(path("capa.pcc"), {260, false, false}).size(), QSize(8, 8));
+}
+
 TEST_F(ReaderFiles, NamesWithQuotesAccentsAndBracketsAreReadAsGiven)
 {
     const struct
