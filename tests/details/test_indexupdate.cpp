@@ -121,6 +121,8 @@ TEST_F(IndexUpdateTest, SecondRunAddsNothingAndAnEditedPhotoGetsOneFreshRow)
     write(QStringLiteral("Fotos/Sub/praia.png"), png);
     write(QStringLiteral("Fotos/Sub/.escondida.jpg"), jpeg);
     write(QStringLiteral("Fotos/.cache/miniatura.jpg"), jpeg);
+    // A link back up the tree must not be followed (the walk would never end).
+    ASSERT_TRUE(QFile::link(mTree, path(QStringLiteral("Fotos/Sub/volta"))));
     const qint64 total = 2 * jpeg.size() + png.size();
 
     const RunResult first = run();
