@@ -173,19 +173,19 @@ TEST(HoverZoomWindow, SizeFollowsTheUprightShapeAndPositionStaysOnScreen)
     {
         QPoint mouse;
         int column;
-        ThumbPage page;
+        ZoomPage page;
         QPoint expected;
     } cases[] = {
-        {{100, 50}, 200, ThumbPage::Pastas, {10 + 100 + 200 + 15, 20 + 50 + 130}},
-        {{100, 50}, 0, ThumbPage::Favoritas, {10 + 100 + 15, 20 + 50 + 115}},
-        {{100, 50}, 0, ThumbPage::Partilha, {125, 20 + 50 + 145}},
-        {{100, 50}, 0, ThumbPage::Other, {125, 7}},
+        {{100, 50}, 200, ZoomPage::Pastas, {10 + 100 + 200 + 15, 20 + 50 + 130}},
+        {{100, 50}, 0, ZoomPage::Favoritas, {10 + 100 + 15, 20 + 50 + 115}},
+        {{100, 50}, 0, ZoomPage::Partilha, {125, 20 + 50 + 145}},
+        {{100, 50}, 0, ZoomPage::Other, {125, 7}},
         // Near the right edge: its right side ends 5 pixels before the screen's.
-        {{1100, 50}, 0, ThumbPage::Pastas, {1280 - 385 - 5, 200}},
+        {{1100, 50}, 0, ZoomPage::Pastas, {1280 - 385 - 5, 200}},
         // Near the bottom: above the mouse instead.
-        {{100, 800}, 0, ThumbPage::Pastas, {125, 20 + 800 - 320 + 90}},
-        {{100, 800}, 0, ThumbPage::Favoritas, {125, 20 + 800 - 320 + 75}},
-        {{100, 800}, 0, ThumbPage::Partilha, {125, 20 + 800 - 320 + 105}},
+        {{100, 800}, 0, ZoomPage::Pastas, {125, 20 + 800 - 320 + 90}},
+        {{100, 800}, 0, ZoomPage::Favoritas, {125, 20 + 800 - 320 + 75}},
+        {{100, 800}, 0, ZoomPage::Partilha, {125, 20 + 800 - 320 + 105}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZoomWindowPosition({10, 20}, c.mouse, c.column, c.page, {3, 7}, window, screen),

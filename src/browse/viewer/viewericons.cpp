@@ -119,10 +119,10 @@ QIcon ViewerIcon(ViewerGlyph glyph)
         arrowHead(p, QPointF(26, 22), std::atan2(2, 3));
         break;
     case ViewerGlyph::RotateLeft:
-        rotateGlyph(p, true);
+        rotateGlyph(p, false); // the arrow head points counter-clockwise
         break;
     case ViewerGlyph::RotateRight:
-        rotateGlyph(p, false);
+        rotateGlyph(p, true);
         break;
     case ViewerGlyph::Previous:
     case ViewerGlyph::Next: {

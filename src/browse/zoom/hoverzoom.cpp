@@ -91,22 +91,22 @@ void HoverZoom::setActive(bool on)
 }
 
 QPoint ZoomWindowPosition(const QPoint& mainTopLeft, const QPoint& mouse, int leftColumn,
-                          ThumbPage page, const QPoint& currentPosition, const QSize& windowSize,
+                          ZoomPage page, const QPoint& currentPosition, const QSize& windowSize,
                           const QSize& screenSize)
 {
     int left = mainTopLeft.x() + mouse.x() + leftColumn + 15;
     int top = currentPosition.y();
     switch (page) {
-    case ThumbPage::Pastas:
+    case ZoomPage::Pastas:
         top = mainTopLeft.y() + mouse.y() + 130;
         break;
-    case ThumbPage::Partilha:
+    case ZoomPage::Partilha:
         top = mainTopLeft.y() + mouse.y() + 145;
         break;
-    case ThumbPage::Favoritas:
+    case ZoomPage::Favoritas:
         top = mainTopLeft.y() + mouse.y() + 115;
         break;
-    case ThumbPage::Other:
+    case ZoomPage::Other:
         break;
     }
     if (screenSize.width() - left < windowSize.width())
@@ -114,16 +114,16 @@ QPoint ZoomWindowPosition(const QPoint& mainTopLeft, const QPoint& mouse, int le
     if (screenSize.height() - top < windowSize.height()) {
         const int above = mainTopLeft.y() + mouse.y() - windowSize.height();
         switch (page) {
-        case ThumbPage::Pastas:
+        case ZoomPage::Pastas:
             top = above + 90;
             break;
-        case ThumbPage::Favoritas:
+        case ZoomPage::Favoritas:
             top = above + 75;
             break;
-        case ThumbPage::Partilha:
+        case ZoomPage::Partilha:
             top = above + 105;
             break;
-        case ThumbPage::Other:
+        case ZoomPage::Other:
             break;
         }
     }

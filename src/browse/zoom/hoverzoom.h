@@ -15,7 +15,7 @@
 namespace vevez {
 
 // The page of the main window's left page control, which decides the vertical offset.
-enum class ThumbPage { Pastas, Favoritas, Partilha, Other };
+enum class ZoomPage { Pastas, Favoritas, Partilha, Other };
 
 class HoverZoom
 {
@@ -80,7 +80,7 @@ private:
 // main window's position, mouse the position in the reporting view, leftColumn the width
 // of the folder column when it is shown (else 0).
 QPoint ZoomWindowPosition(const QPoint& mainTopLeft, const QPoint& mouse, int leftColumn,
-                          ThumbPage page, const QPoint& currentPosition, const QSize& windowSize,
+                          ZoomPage page, const QPoint& currentPosition, const QSize& windowSize,
                           const QSize& screenSize);
 
 // Landscape photos get a wide window, upright and square ones a tall one; a landscape
