@@ -11,12 +11,10 @@
 
 namespace vevez::search {
 
-ChronologyView::ChronologyView(const Catalogue* catalogue, DayChart* chart, ChartButtons* buttons,
+ChronologyView::ChronologyView(const Catalogue* catalogue, DayChart* chart,
                                CalendarPanel* calendars, ThumbView* thumbs, QObject* parent)
     : QObject(parent), mCatalogue(catalogue), mChart(chart), mCalendars(calendars), mThumbs(thumbs)
 {
-    connect(buttons, &ChartButtons::newerRequested, this, &ChronologyView::loadNewer);
-    connect(buttons, &ChartButtons::olderRequested, this, &ChronologyView::loadOlder);
     connect(chart, &DayChart::dayClicked, this, &ChronologyView::showPhotosOfDay);
     connect(calendars, &CalendarPanel::monthsChanged, this, &ChronologyView::markCalendarDays);
     connect(calendars, &CalendarPanel::dayChosen, this, [this](const QString& day) {

@@ -16,7 +16,6 @@ class ThumbView;
 namespace vevez::search {
 
 class CalendarPanel;
-class ChartButtons;
 class DayChart;
 
 class ChronologyView : public QObject
@@ -24,8 +23,8 @@ class ChronologyView : public QObject
     Q_OBJECT
 
 public:
-    ChronologyView(const Catalogue* catalogue, DayChart* chart, ChartButtons* buttons,
-                   CalendarPanel* calendars, ThumbView* thumbs, QObject* parent = nullptr);
+    ChronologyView(const Catalogue* catalogue, DayChart* chart, CalendarPanel* calendars,
+                   ThumbView* thumbs, QObject* parent = nullptr);
 
     // The mode was switched on: the newest page and the calendars' marks.
     void reload();

@@ -8,7 +8,6 @@
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
-#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -18,7 +17,7 @@ namespace vevez::search {
 DayChart::DayChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelDays"));
-    setFixedHeight(70);
+    setMinimumHeight(70);
 
     auto* chart = new QChart;
     chart->legend()->hide();
@@ -116,26 +115,6 @@ void DayChart::clickBar(int index)
 {
     if (index >= 0 && index < int(mBars.size()) && isEnabled())
         emit dayClicked(mBars[size_t(index)].day);
-}
-
-ChartButtons::ChartButtons(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("PanelButtonsChart"));
-    auto* previous = new QToolButton(this);
-    previous->setObjectName(QStringLiteral("btPreviousChart"));
-    previous->setArrowType(Qt::LeftArrow);
-    previous->setToolTip(QStringLiteral("Anteriores"));
-    auto* next = new QToolButton(this);
-    next->setObjectName(QStringLiteral("btNextChart"));
-    next->setArrowType(Qt::RightArrow);
-    next->setToolTip(QStringLiteral("Seguintes"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(previous);
-    layout->addWidget(next);
-    connect(previous, &QToolButton::clicked, this, &ChartButtons::newerRequested);
-    connect(next, &QToolButton::clicked, this, &ChartButtons::olderRequested);
 }
 
 } // namespace vevez::search

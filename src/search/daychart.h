@@ -4,15 +4,12 @@
 
 #include <QWidget>
 
-class QToolButton;
-
 class QChartView;
 class QBarSeries;
 class QBarSet;
 
-// The day chart PanelDays (chartPhotos: one bar per day with photos, newest on the
-// left, on a fixed scale of 0 to 87) and the paging buttons PanelButtonsChart
-// ("Anteriores", "Seguintes") that sit in the thumbnail title bar.
+// The day chart of PanelDays (chartPhotos: one bar per day with photos, newest on the
+// left, on a fixed scale of 0 to 87).
 
 namespace vevez::search {
 
@@ -39,18 +36,6 @@ private:
     QChartView* mView;
     QBarSeries* mSeries;
     std::vector<DayBar> mBars;
-};
-
-class ChartButtons : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ChartButtons(QWidget* parent = nullptr);
-
-signals:
-    void newerRequested(); // "Anteriores"
-    void olderRequested(); // "Seguintes"
 };
 
 } // namespace vevez::search
