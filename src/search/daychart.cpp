@@ -42,7 +42,7 @@ DayChart::DayChart(QWidget* parent) : QWidget(parent)
     days->setGridLineVisible(false);
     days->setLabelsColor(QColor(220, 220, 220));
     QFont small = days->labelsFont();
-    small.setPointSizeF(6.5);
+    small.setPixelSize(8);
     days->setLabelsFont(small);
     days->setLabelsAngle(-90);
     chart->addAxis(days, Qt::AlignBottom);

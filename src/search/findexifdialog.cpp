@@ -177,7 +177,7 @@ TFFindEXIF::TFFindEXIF(const QString& settingsFile, const QString& programFolder
     layout->addWidget(mPages, 1);
     layout->addLayout(buttons);
     layout->addWidget(status);
-    resize(500, 560);
+    resize(520, 560);
 
     connect(start, &QPushButton::clicked, this, &TFFindEXIF::btIniciarClick);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);

@@ -53,7 +53,7 @@ TFHintEXIF::TFHintEXIF(const QString& settingsFile, QWidget* parent)
     layout->addLayout(cancelRow);
     layout->addWidget(line);
     layout->addLayout(bottom);
-    setFixedWidth(330);
+    setFixedWidth(390);
 
     mTimer = new QTimer(this);
     mTimer->setObjectName(QStringLiteral("Timer2"));
