@@ -85,6 +85,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildStatusBar();
     BuildTray();
     BuildTimers();
+    BuildBrowser();
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

@@ -38,6 +38,10 @@ namespace vevez {
 
 class BarGroup;
 class CollapsibleBar;
+class FolderListing;
+class FolderTree;
+class ThumbView;
+struct ListingResult;
 class TFIni;
 class TFProgressInic;
 class TJvTip;
@@ -111,6 +115,21 @@ public:
     QString mMusicFolder; // Path/BaseDirMusic
     QString mCurrentFolder;
     QString mPop3Server, mPop3Port, mPop3Username;
+
+    // The folder browser (mainwindow_browser.cpp).
+    void OpenFolder(const QString& folder);
+    void ListFolder(const QString& folder);
+    void OpenCurrent(bool editor);
+    QStringList CollectBrowseList(bool cellsHoldFullPaths) const;
+    QStringList CollectBurnList() const;
+    ThumbView* IVThumb = nullptr;
+    FolderTree* ShellTree = nullptr;
+    FolderListing* mListing = nullptr;
+    // Shows the viewer (editor false) or the editor modally on the browse list, starting
+    // at the position; returns true when the editor saved a photo.
+    std::function<bool(const QStringList& files, int position, bool editor)> openPhotoHook;
+    // Empties the details panel.
+    std::function<void()> clearDetailsHook;
 
     // Hooks for the windows that open requested files. viewerHook shows the full-size
     // viewer modally on the list (first file first); closeViewerHook closes an open
@@ -262,6 +281,15 @@ private:
     // mainwindow_startup.cpp
     void FirstShow();
     void ShowTipDialog();
+    // mainwindow_browser.cpp
+    void BuildBrowser();
+    void ApplyThumbSettings();
+    void ShellTreeClick(const QString& folder);
+    void ShellTreeChange(const QString& folder);
+    void SetListingControls(bool listing);
+    void ListingFinished(const ListingResult& result);
+    void IVThumbContextMenu(const QPoint& globalPos);
+    QString mQueuedListing;
     // mainwindow_tray.cpp
     void BuildTray();
     void TrayAnimationStep();

@@ -12,7 +12,20 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <sys/stat.h>
+
 namespace vevez {
+
+QDateTime ModificationTimeUtc(const QFileInfo& info)
+{
+    // Straight from stat in UTC: converting Qt's local times back to UTC costs more than
+    // the whole index pass of a large folder.
+    struct stat st;
+    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) != 0)
+        return info.lastModified().toUTC();
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
 
 FolderScan EnumerateFolder(const QString& folder, const std::atomic<bool>* cancel)
 {
@@ -31,7 +44,7 @@ FolderScan EnumerateFolder(const QString& folder, const std::atomic<bool>* cance
             continue;
         ListedEntry entry;
         entry.name = info.fileName();
-        entry.modified = info.lastModified();
+        entry.modified = ModificationTimeUtc(info);
         entry.size = info.size();
         scan.totalBytes += entry.size;
         scan.entries.append(std::move(entry));
@@ -44,6 +57,13 @@ QString ListingTitle(int fileCount, qint64 totalBytes)
     return QStringLiteral("   ") + QString::number(fileCount) + QStringLiteral(" ficheiros (") +
            SizeText(totalBytes) + u')';
 }
+
+struct FolderListing::WriterState
+{
+    std::unique_ptr<IndexWriter> writer;
+    int written = 0;
+    QString error;
+};
 
 struct FolderListing::IndexPassResult
 {
@@ -76,6 +96,9 @@ FolderListing::FolderListing(Catalogue* catalogue, QObject* parent)
     qRegisterMetaType<QList<vevez::ThumbCell>>();
     qRegisterMetaType<vevez::ListingResult>();
     mPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    mWriterPool.setMaxThreadCount(1);
+    mWriterPool.setExpiryTimeout(-1); // one thread, one connection, for good
+    connect(&mWriterDone, &QFutureWatcher<void>::finished, this, &FolderListing::complete);
     mCellTimer.setSingleShot(true);
     mCellTimer.setInterval(40);
     connect(&mCellTimer, &QTimer::timeout, this, &FolderListing::flushCells);
@@ -89,6 +112,7 @@ FolderListing::~FolderListing()
         mCancel->store(true);
     mIndexPass.waitForFinished();
     mPool.waitForDone();
+    mWriterPool.waitForDone();
 }
 
 void FolderListing::setMaxInFlight(int count)
@@ -110,6 +134,8 @@ bool FolderListing::start(const QString& folder)
     mNextSubmit = mNextDeliver = mInFlight = 0;
     mArrived.clear();
     mOutCells.clear();
+    mBatch.clear();
+    mWriterState = std::make_shared<WriterState>();
 
     if (!mCatalogue || !mCatalogue->isOpen()) {
         QMetaObject::invokeMethod(
@@ -159,7 +185,6 @@ void FolderListing::indexPassDone()
         finish();
         return;
     }
-    mWriter = std::make_unique<IndexWriter>(mCatalogue->database(), mWriteBatch);
     submitMore();
 }
 
@@ -229,7 +254,10 @@ void FolderListing::decoded(int sequence, const std::shared_ptr<IndexEntry>& ent
             mOutCells.append(std::move(cell));
         }
         // Rows of files already decoded are kept even after a cancel.
-        mWriter->add(std::move(*next));
+        next->thumbnail = QImage();
+        mBatch.push_back(std::move(*next));
+        if (int(mBatch.size()) >= mWriteBatch)
+            writeBatch();
     }
     if (!mOutCells.isEmpty() && !mCellTimer.isActive())
         mCellTimer.start();
@@ -259,20 +287,55 @@ void FolderListing::flushCells()
     emit progress(mProgress);
 }
 
+void FolderListing::writeBatch()
+{
+    if (mBatch.empty())
+        return;
+    auto batch = std::make_shared<std::vector<IndexEntry>>(std::move(mBatch));
+    mBatch.clear();
+    const Catalogue* catalogue = mCatalogue;
+    const std::shared_ptr<WriterState> state = mWriterState;
+    const int batchSize = mWriteBatch;
+    mWriterPool.start([catalogue, state, batch, batchSize] {
+        if (!state->writer)
+            state->writer = std::make_unique<IndexWriter>(catalogue->database(), batchSize);
+        for (IndexEntry& entry : *batch)
+            state->writer->add(std::move(entry));
+        state->writer->flush();
+    });
+}
+
 void FolderListing::finish(const QString& error)
+{
+    if (!mRunning || mWriterDone.isRunning())
+        return;
+    flushCells();
+    if (!error.isEmpty())
+        mResult.error = error;
+    writeBatch();
+    // finished waits for the last rows, so whoever reads the index next sees them.
+    const Catalogue* catalogue = mCatalogue;
+    const std::shared_ptr<WriterState> state = mWriterState;
+    mWriterDone.setFuture(QtConcurrent::run(&mWriterPool, [catalogue, state] {
+        if (!state->writer)
+            return;
+        state->writer->flush();
+        state->written = state->writer->written();
+        if (state->writer->failed() > 0)
+            state->error = state->writer->error();
+        state->writer.reset();
+        catalogue->closeThreadConnection();
+    }));
+}
+
+void FolderListing::complete()
 {
     if (!mRunning)
         return;
-    flushCells();
-    if (mWriter) {
-        if (!mWriter->flush() && mResult.error.isEmpty())
-            mResult.error =
-                QStringLiteral("Não foi possível guardar o índice de fotos:\n") + mWriter->error();
-        mResult.rowsAdded = mWriter->written();
-        mWriter.reset();
-    }
-    if (!error.isEmpty())
-        mResult.error = error;
+    mResult.rowsAdded = mWriterState->written;
+    if (!mWriterState->error.isEmpty() && mResult.error.isEmpty())
+        mResult.error =
+            QStringLiteral("Não foi possível guardar o índice de fotos:\n") + mWriterState->error;
     mResult.cancelled = mCancel && mCancel->load();
     mRunning = false;
     emit finished(mResult);
@@ -297,13 +360,16 @@ void runIndexPass(const Catalogue* catalogue, const QString& folder,
         QSqlDatabase db = catalogue->database();
         QList<qint64> stale;
         {
-            QSqlQuery rows = RunQuery(db,
-                                      QStringLiteral("select path,file,time,size,aux,thumb "
-                                                     "from AuxThumb where path=?\n"
-                                                     "order by path,file"),
-                                      {folder});
-            if (!rows.isActive()) {
+            QSqlQuery rows(db);
+            rows.setForwardOnly(true); // one pass; no copy of every thumbnail
+            if (!rows.prepare(QStringLiteral("select path,file,time,size,aux,thumb "
+                                             "from AuxThumb where path=?\n"
+                                             "order by path,file"))) {
                 out.error = catalogueError(rows.lastError().text());
+            } else {
+                rows.addBindValue(folder);
+                if (!rows.exec())
+                    out.error = catalogueError(rows.lastError().text());
             }
             while (rows.isActive() && rows.next()) {
                 if (cancel.load())
@@ -322,7 +388,7 @@ void runIndexPass(const Catalogue* catalogue, const QString& folder,
                 } else {
                     const QFileInfo info(IndexFilePath(folder, file));
                     if (info.isFile()) {
-                        modified = info.lastModified();
+                        modified = ModificationTimeUtc(info);
                         currentSize = info.size();
                     }
                 }

@@ -3,6 +3,7 @@
 #include "thumbcell.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QList>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace vevez {
 
@@ -36,6 +38,9 @@ struct FolderScan
     qint64 totalBytes = 0;      // a 64-bit sum of every listed entry
     bool cancelled = false;
 };
+
+// A file's last modification in UTC, to the millisecond (the form AuxThumb.time keeps).
+QDateTime ModificationTimeUtc(const QFileInfo& info);
 
 // Reads the folder's entries and keeps the regular files that the listing rule takes
 // (pictures Qt or the extension table knows, and ".MP3" names). Stops early once
@@ -63,8 +68,8 @@ struct ListingResult
 // The enumeration, the index pass and the clean-up pass run on a worker thread with its
 // own catalogue connection; the generation pass decodes on a pool of worker threads
 // (at most maxInFlight files at a time) while this object, on the thread that owns it,
-// puts the results back in enumeration order and writes their index rows through one
-// writer in batched transactions.
+// puts the results back in enumeration order and hands their index rows, in batched
+// transactions, to one writer thread with a connection of its own.
 //
 // Signal order for every start() that returned true:
 //   started (once, after the enumeration; not emitted when cancelled before it)
@@ -110,7 +115,9 @@ private:
     void submitMore();
     void decoded(int sequence, const std::shared_ptr<IndexEntry>& entry);
     void flushCells();
+    void writeBatch();
     void finish(const QString& error = {});
+    void complete();
 
     Catalogue* mCatalogue;
     bool mFastRaw = false;
@@ -131,8 +138,14 @@ private:
     std::map<int, std::shared_ptr<IndexEntry>> mArrived;
     QList<ThumbCell> mOutCells;
     QTimer mCellTimer;
-    std::unique_ptr<IndexWriter> mWriter;
     QThreadPool mPool;
+    // The index writer runs on a thread of its own with its own connection, so that no
+    // commit ever holds up the window.
+    struct WriterState;
+    std::shared_ptr<WriterState> mWriterState;
+    std::vector<IndexEntry> mBatch;
+    QThreadPool mWriterPool;
+    QFutureWatcher<void> mWriterDone;
 };
 
 } // namespace vevez
