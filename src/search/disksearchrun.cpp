@@ -79,12 +79,25 @@ void DiskSearchRun::stop()
     if (!mSearch.isRunning())
         return;
     mSearch.stop();
+    mStopping = true;
     ShowSearchMessage(mWindow, QMessageBox::Warning,
                       QStringLiteral("Processamento interrompido pelo utilizador!"));
+    mStopping = false;
+    if (mDonePending) {
+        mDonePending = false;
+        done(mFiles, mSeconds);
+    }
 }
 
 void DiskSearchRun::done(int files, double seconds)
 {
+    if (mStopping) {
+        // Announced once the user has read that the search was stopped.
+        mDonePending = true;
+        mFiles = files;
+        mSeconds = seconds;
+        return;
+    }
     if (mHint)
         mHint->close();
     mResults->setTitle(mResults->count());

@@ -45,6 +45,11 @@ private:
     FindExifResults* mResults;
     DiskSearch mSearch;
     QPointer<TFHintEXIF> mHint;
+    // The stop message is on screen: the end waits for it to be closed.
+    bool mStopping = false;
+    bool mDonePending = false;
+    int mFiles = 0;
+    double mSeconds = 0;
 };
 
 // "Procura de ficheiros por dados EXIF, concluída! \rVerificados N ficheiros, em S segundos."

@@ -3,6 +3,7 @@
 #include "search/calendarpanel.h"
 #include "search/chronologyview.h"
 #include "search/daychart.h"
+#include "search/disksearchrun.h"
 #include "search/findexifdialog.h"
 #include "search/findexifresults.h"
 #include "search/paramsfindpanel.h"
@@ -232,6 +233,44 @@ TEST_F(SearchWindowsTest, ChronologyListsTheClickedDayAndMarksTheCalendars)
     emit calendars.calendar(2)->clicked(QDate(2008, 1, 20));
     EXPECT_EQ(view.lastDay(), "2008-01-20");
     EXPECT_EQ(thumbs.thumbModel()->rowCount(), 1);
+}
+
+TEST_F(SearchWindowsTest, DiskSearchFillsTheResultsAndAnnouncesTheEnd)
+{
+    const QString settings = path("VEVEZ.INI");
+    const QString parameters = path("PARMS_FIND_EXIF.INI");
+    QDir().mkpath(path("disco"));
+    for (const char* name : {"canon_hdr_NO.jpg", "iphone_hdr_NO.jpg"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name),
+                                path(QStringLiteral("disco/") + QLatin1String(name))));
+    WriteSetting(settings, "ParamsEXIF", "JPEG", "True");
+    WriteSetting(settings, "ParamsEXIF", "ShowHint", "False");
+    FindExifResults results;
+    DiskSearchRun run(nullptr, &results);
+
+    // A parameter file of garbage starts nothing and says why.
+    write("PARMS_FIND_EXIF.INI", "\x01\x02[Parms\nMake=V_INICIAL\n");
+    EXPECT_FALSE(run.start(settings, parameters, true, -1));
+    EXPECT_EQ(mMessages, QStringList{"Não indicou nenhum valor a procurar!"});
+    EXPECT_FALSE(run.isRunning());
+
+    SearchPairs pairs;
+    pairs[1] = {"CANON", "CANON"};
+    int written = 0;
+    ASSERT_TRUE(WriteSearchParameters(parameters, pairs, path("disco"), &written, nullptr));
+    mMessages.clear();
+    int announced = -1;
+    QObject::connect(&run, &DiskSearchRun::finished, [&](int hits) { announced = hits; });
+    ASSERT_TRUE(run.start(settings, parameters, true, -1));
+    run.search()->wait();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(results.files(),
+              QStringList{QDir::toNativeSeparators(path("disco/canon_hdr_NO.jpg"))});
+    EXPECT_EQ(results.title(), QStringLiteral(" 1 fotos."));
+    ASSERT_EQ(mMessages.size(), 1);
+    EXPECT_TRUE(mMessages[0].startsWith(QStringLiteral(
+        "Procura de ficheiros por dados EXIF, concluída! \rVerificados 2 ficheiros, em ")))
+        << mMessages[0].toStdString();
 }
 
 } // namespace
