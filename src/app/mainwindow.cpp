@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "mainwindow_features.h"
 
 #include "collapsiblebar.h"
 #include "core/homefolder.h"
@@ -86,6 +87,8 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildTray();
     BuildTimers();
     BuildBrowser();
+    BuildViewer(*this);
+    BuildFavourites(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

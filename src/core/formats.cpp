@@ -84,8 +84,10 @@ bool IsSupportedImage(const QString& fileName)
     if (extension.isEmpty())
         return false;
     const auto& table = SupportedExtensionTable();
+    // The slots are upper case already (the table test checks it), so no conversion per
+    // slot: this runs for every entry of every folder listed.
     return std::any_of(table.begin(), table.end(),
-                       [&](const QString& slot) { return slot.toUpper().contains(extension); });
+                       [&](const QString& slot) { return slot.contains(extension); });
 }
 
 bool IsPhotoByFixedList(const QString& fileName)

@@ -104,17 +104,6 @@ QImage ReadEmbedded(const QString& file, int box, int minLongSide)
     return ApplyExifOrientation(image, orientation);
 }
 
-// Does the embedded picture show the same frame as the photo? Cameras that letterbox a
-// 4:3 thumbnail of a 3:2 photo would otherwise put black bars in the cell.
-bool SameShape(const QSize& a, const QSize& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const double ra = double(std::max(a.width(), a.height())) / std::min(a.width(), a.height());
-    const double rb = double(std::max(b.width(), b.height())) / std::min(b.width(), b.height());
-    return std::abs(ra - rb) <= 0.03 * rb;
-}
-
 // EXIF thumbnails are at most 160 pixels wide by the camera file rules, so only boxes
 // that small can take one; larger boxes skip the extra parse altogether.
 constexpr int kLargestExifThumbnail = 160;

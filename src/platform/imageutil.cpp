@@ -50,6 +50,15 @@ QImage ApplyExifOrientation(const QImage& image, int orientation)
     }
 }
 
+bool SameShape(const QSize& a, const QSize& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const double ra = double(std::max(a.width(), a.height())) / std::min(a.width(), a.height());
+    const double rb = double(std::max(b.width(), b.height())) / std::min(b.width(), b.height());
+    return std::abs(ra - rb) <= 0.03 * rb;
+}
+
 QImage ToDisplayFormat(QImage image)
 {
     switch (image.format()) {

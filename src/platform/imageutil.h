@@ -17,6 +17,11 @@ QImage FitIntoBox(const QImage& image, int box);
 // Turns a picture upright by an EXIF orientation value (1 to 8; others leave it).
 QImage ApplyExifOrientation(const QImage& image, int orientation);
 
+// Whether an embedded picture shows the same frame as the photo (aspect within 3 %, in
+// either orientation). Cameras that letterbox a 4:3 thumbnail of a 3:2 photo would
+// otherwise put black bars in the cell.
+bool SameShape(const QSize& a, const QSize& b);
+
 // Formats the rest of the program may not expect (16 bits per channel, floating
 // point, 10-bit) converted to 8 bits per channel, keeping alpha where there is some.
 QImage ToDisplayFormat(QImage image);

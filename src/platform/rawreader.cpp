@@ -81,17 +81,6 @@ QImage DecodePreview(const libraw_processed_image_t& thumb, int box)
     return reader.read();
 }
 
-// A preview only stands in for the picture when it shows the same frame: cameras that
-// letterbox a 4:3 thumbnail of a 3:2 sensor would otherwise put black bars in the cell.
-bool SameShape(int w1, int h1, int w2, int h2)
-{
-    if (w1 <= 0 || h1 <= 0 || w2 <= 0 || h2 <= 0)
-        return false;
-    const double a = double(std::max(w1, h1)) / std::min(w1, h1);
-    const double b = double(std::max(w2, h2)) / std::min(w2, h2);
-    return std::abs(a - b) <= 0.03 * b;
-}
-
 // LibRaw reports damaged data on stderr by default.
 void LogDataError(void*, const char* file, const int offset)
 {
@@ -136,7 +125,7 @@ QImage ReadRawImage(const QString& file, const RawReadOptions& options, QString*
     };
 
     if (previewMayServe && thumbLong >= needed &&
-        SameShape(thumbInfo.twidth, thumbInfo.theight, sizes.width, sizes.height)) {
+        SameShape(QSize(thumbInfo.twidth, thumbInfo.theight), QSize(sizes.width, sizes.height))) {
         preview = readPreview();
         if (!preview.isNull())
             return ApplyExifOrientation(preview, orientation);

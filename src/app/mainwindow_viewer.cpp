@@ -1,0 +1,243 @@
+// The full-size viewer, the hover zoom over the thumbnails and the thumbnail-size
+// dialog, wired into the main window.
+
+#include "mainwindow.h"
+#include "mainwindow_features.h"
+
+#include "browse/thumbview.h"
+#include "browse/viewer/tfview.h"
+#include "browse/zoom/hoverzoom.h"
+#include "browse/zoom/tfsizethumb.h"
+#include "browse/zoom/tfzoomthumb.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "favourites/favourites.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vevez {
+namespace {
+
+// Follows the mouse over IVThumb and shows FZoomThumb by the hover-zoom rules.
+class HoverZoomDriver : public QObject
+{
+public:
+    explicit HoverZoomDriver(TFMain& main)
+        : QObject(&main), mMain(main),
+          mZoom([this] { return mClock.elapsed(); },
+                [](const QString& f) { return !f.isEmpty() && QFileInfo::exists(f); },
+                [this] { return mMain.mListingBusy; })
+    {
+        mClock.start();
+        mWindow = new TFZoomThumb(&mMain);
+        mTick.setSingleShot(true);
+        connect(&mTick, &QTimer::timeout, this, [this] { tick(); });
+        connect(mWindow, &TFZoomThumb::shown, this, [this] {
+            mZoom.windowShown();
+            arm();
+        });
+        mMain.IVThumb->setMouseTracking(true);
+        mMain.IVThumb->viewport()->setMouseTracking(true);
+        mMain.IVThumb->viewport()->installEventFilter(this);
+        mMain.installEventFilter(this);
+    }
+
+    void applySettings()
+    {
+        const QString ini = mMain.SettingsFile();
+        mZoom.applySettings(
+            ReadSetting(ini, QStringLiteral("Thumbnails"), QStringLiteral("AutoZoom")),
+            ReadSetting(ini, QStringLiteral("Thumbnails"), QStringLiteral("AutoZoomSec")));
+        arm();
+    }
+
+    void setActive(bool on)
+    {
+        mZoom.setActive(on);
+        arm();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &mMain) {
+            if (event->type() == QEvent::Show)
+                applySettings(); // first show and every return from the options
+            return false;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            if (mZoom.report(fileAt(pos), pos))
+                mWindow->hide();
+            arm();
+        } else if (event->type() == QEvent::Leave) {
+            mZoom.mouseLeft();
+            mWindow->hide();
+        }
+        return false;
+    }
+
+private:
+    QString fileAt(const QPoint& pos) const
+    {
+        const QModelIndex index = mMain.IVThumb->indexAt(pos);
+        if (!index.isValid())
+            return {};
+        const ThumbCell& cell = mMain.IVThumb->thumbModel()->cell(index.row());
+        QWidget* page = mMain.PagC->currentWidget();
+        if (page == mMain.TSPastas || mMain.mChronological)
+            return cell.fileName;
+        if (page == mMain.TSFav && mMain.PageFav->currentWidget() == mMain.TSFav_Locais)
+            return WithTrailingBackslash(cell.topText) + cell.fileName;
+        return {}; // internet favourites
+    }
+
+    void arm()
+    {
+        const qint64 wait = mZoom.msUntilTick();
+        if (wait < 0)
+            mTick.stop();
+        else
+            mTick.start(static_cast<int>(std::min<qint64>(wait, 24 * 3600 * 1000)));
+    }
+
+    void tick()
+    {
+        const std::optional<HoverZoom::Show> show = mZoom.tick();
+        if (show) {
+            QWidget* page = mMain.PagC->currentWidget();
+            const ZoomPage zoomPage = page == mMain.TSPastas     ? ZoomPage::Pastas
+                                      : page == mMain.TSFav      ? ZoomPage::Favoritas
+                                      : page == mMain.TSPartilha ? ZoomPage::Partilha
+                                                                 : ZoomPage::Other;
+            // The view's own position inside the window counts too.
+            const QPoint inWindow = mMain.IVThumb->viewport()->mapTo(&mMain, show->mouse);
+            const QSize screen =
+                mMain.screen() ? mMain.screen()->geometry().size() : QSize(1280, 1024);
+            mWindow->setFile(show->file);
+            mWindow->LoadZoomPicture();
+            mWindow->show(); // sets its size from the photo
+            mWindow->move(ZoomWindowPosition(mMain.pos(), inWindow, 0, zoomPage, mWindow->pos(),
+                                             mWindow->size(), screen));
+            mWindow->raise();
+        }
+        arm();
+    }
+
+    TFMain& mMain;
+    QElapsedTimer mClock;
+    HoverZoom mZoom;
+    TFZoomThumb* mWindow = nullptr;
+    QTimer mTick;
+};
+
+QPointer<TFView> gOpenViewer;
+QPointer<HoverZoomDriver> gHoverZoom;
+
+ViewerServices servicesFor(TFMain& main)
+{
+    ViewerServices services;
+    services.photoFavouriteFolders = [&main] {
+        QList<QPair<int, QString>> folders;
+        for (const FavouriteFolder& f :
+             ListFavouriteFolders(main.catalogue().database(), FavouriteKind::Photos))
+            folders.append({f.starNumber, f.name});
+        return folders;
+    };
+    services.addFavourite = [&main](int star, const QString& folder, const QString& name,
+                                    QString* error) {
+        return AddPhotoToFavouriteFolder(main.catalogue().database(), star, folder, name, error);
+    };
+    services.showProgress = [&main](int maximum, int position, const QString& text) {
+        main.ShowStartProgress(maximum, position, text);
+    };
+    services.hideProgress = [&main] { main.HideStartProgress(); };
+    services.wallpaperFolder = main.ProgramFolderPath();
+    return services;
+}
+
+void showViewer(TFMain& main, const QStringList& files, int position, bool fromOutside)
+{
+    TFView viewer(servicesFor(main), &main);
+    viewer.IniFileName = main.SettingsFile();
+    viewer.FileList = files;
+    viewer.FileIndex = position;
+    viewer.FileName = files.value(position);
+    // Lists from the favourites tab or from a contact do not offer adding favourites.
+    viewer.NoFavourites = !fromOutside && (main.PagC->currentWidget() == main.TSFav ||
+                                           main.PagC->currentWidget() == main.TSPartilha);
+    viewer.StayOnTop = fromOutside;
+    viewer.FastRaw = main.mFastRaw;
+    gOpenViewer = &viewer;
+    viewer.exec();
+    gOpenViewer = nullptr;
+}
+
+void mnuMiniaturasClick(TFMain& main)
+{
+    const QString ini = main.SettingsFile();
+    TFSizeThumb dialog(&main);
+    dialog.setSizeValue(
+        ReadSettingInt(ini, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"), 40));
+    QObject::connect(&dialog, &TFSizeThumb::cellSizeChanged, &main, [&main](int pixels) {
+        main.IVThumb->setThumbnailSize(pixels - ThumbView::kCellExtra);
+    });
+    dialog.exec();
+    main.IVThumb->setThumbnailSize(dialog.sizeValue());
+    if (main.PagC->currentWidget() == main.TSPastas && !main.mStartFolder.isEmpty())
+        main.OpenFolder(main.mStartFolder);
+    else if (main.PagC->currentWidget() == main.TSFav)
+        ShowFavouriteFolder(main);
+    WriteSetting(ini, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"),
+                 QString::number(dialog.sizeValue()));
+}
+
+} // namespace
+
+void SetHoverZoomActive(TFMain&, bool on)
+{
+    if (gHoverZoom)
+        gHoverZoom->setActive(on);
+}
+
+void BuildViewer(TFMain& main)
+{
+    // The editor opens through the same hook; keep whatever handles it.
+    const auto previous = main.openPhotoHook;
+    main.openPhotoHook = [&main, previous](const QStringList& files, int position, bool editor) {
+        if (editor)
+            return previous ? previous(files, position, editor) : false;
+        SetHoverZoomActive(main, false);
+        showViewer(main, files, position, false);
+        SetHoverZoomActive(main, true);
+        return false;
+    };
+    const auto previousClose = main.closeViewerHook;
+    main.viewerHook = [&main](const QStringList& files) { showViewer(main, files, 0, true); };
+    main.closeViewerHook = [previousClose] {
+        if (gOpenViewer)
+            gOpenViewer->reject();
+        if (previousClose)
+            previousClose();
+    };
+    QObject::connect(main.btView, &QToolButton::clicked, &main,
+                     [&main] { main.OpenCurrent(false); });
+    main.MarkCommandReady(main.btView);
+
+    gHoverZoom = new HoverZoomDriver(main);
+    QObject::connect(main.mnuMiniaturas, &QAction::triggered, &main,
+                     [&main] { mnuMiniaturasClick(main); });
+    main.MarkCommandReady(main.mnuMiniaturas);
+}
+
+} // namespace vevez
