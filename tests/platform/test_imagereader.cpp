@@ -10,6 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+#include <exiv2/exiv2.hpp>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -237,6 +246,61 @@ TEST_F(ReaderFiles, ImageMagickReadsByTheExtensionNeverByAScriptInTheContent)
     // The real thing under a name of the same family still reads.
     ASSERT_TRUE(QFile::copy(Fixture("PCX.pcx"), path("capa.pcc")));
     EXPECT_EQ(LoadWithImageLibrary(path("capa.pcc"), {260, false, false}).size(), QSize(8, 8));
+}
+
+// A blue 300x200 photo whose EXIF thumbnail is a red picture of the given size.
+QString PhotoWithThumbnail(const QString& file, const QSize& thumbSize)
+{
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(QColor(20, 40, 230));
+    EXPECT_TRUE(photo.save(file, "jpeg", 90));
+    QImage thumb(thumbSize, QImage::Format_RGB32);
+    thumb.fill(QColor(240, 10, 10));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    thumb.save(&buffer, "jpeg", 90);
+    auto image = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
+    image->readMetadata();
+    Exiv2::ExifThumb(image->exifData())
+        .setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()),
+                          Exiv2::URational(72, 1), Exiv2::URational(72, 1), 2);
+    image->writeMetadata();
+    return file;
+}
+
+bool IsRed(const QImage& image)
+{
+    const QRgb p = image.pixel(image.width() / 2, image.height() / 2);
+    return qRed(p) > 180 && qBlue(p) < 80;
+}
+
+TEST_F(ReaderFiles, UsesAnEmbeddedThumbnailOnlyWhenItIsLargeEnoughAndTheSameShape)
+{
+    const QString same = PhotoWithThumbnail(path("igual.jpg"), {150, 100});
+    const QString letterboxed = PhotoWithThumbnail(path("tarja.jpg"), {160, 120});
+
+    const QImage quick = LoadWithImageLibrary(same, {100, false, false});
+    EXPECT_EQ(quick.size(), QSize(100, 67));
+    EXPECT_TRUE(IsRed(quick)); // the thumbnail stood in
+
+    // Quality forbids it; a box larger than the thumbnail refuses it; so does a shape
+    // that differs from the photo's.
+    const struct
+    {
+        QString file;
+        ImageReadRequest request;
+        QSize expected;
+    } refused[] = {
+        {same, {100, true, false}, {100, 67}},
+        {same, {160, false, false}, {160, 107}},
+        {letterboxed, {100, false, false}, {100, 67}},
+    };
+    for (const auto& c : refused) {
+        const QImage image = LoadWithImageLibrary(c.file, c.request);
+        EXPECT_EQ(image.size(), c.expected) << c.file.toStdString() << " " << c.request.size;
+        EXPECT_FALSE(IsRed(image)) << c.file.toStdString() << " " << c.request.size;
+    }
 }
 
 TEST_F(ReaderFiles, NamesWithQuotesAccentsAndBracketsAreReadAsGiven)
