@@ -36,6 +36,14 @@ class QVBoxLayout;
 
 namespace vevez {
 
+namespace search {
+class CalendarPanel;
+class ChronologyView;
+class DayChart;
+class DiskSearchRun;
+class FindExifResults;
+class ParamsFindPanel;
+} // namespace search
 class BarGroup;
 class CollapsibleBar;
 class FolderListing;
@@ -130,6 +138,26 @@ public:
     std::function<bool(const QStringList& files, int position, bool editor)> openPhotoHook;
     // Empties the details panel.
     std::function<void()> clearDetailsHook;
+
+    // The EXIF searches (mainwindow_search.cpp) and the chronological view
+    // (mainwindow_chrono.cpp).
+    void BuildSearch();
+    void FillSearchParameterTree();
+    void OpenExifSearch(int presetRow, const QString& presetValue);
+    void ShowFindResults(bool show);
+    void btStartFindClick();
+    void BuildChronology();
+    void btChartClick();
+    void MarkCalendarDays();
+    void ShowPhotosOfDay(const QString& day);
+    QString DayListed() const;
+    search::ParamsFindPanel* JvParamsFind = nullptr;
+    search::FindExifResults* FindResults = nullptr;
+    ThumbView* IVThumbFExif = nullptr;
+    search::DiskSearchRun* mDiskSearch = nullptr;
+    search::DayChart* mChronoChart = nullptr;
+    search::CalendarPanel* mChronoCalendars = nullptr;
+    search::ChronologyView* mChronology = nullptr;
 
     // Hooks for the windows that open requested files. viewerHook shows the full-size
     // viewer modally on the list (first file first); closeViewerHook closes an open

@@ -1,0 +1,223 @@
+// The EXIF searches in the main window: the parameter tree of the "Pesquisar" bar, the
+// results panel over the thumbnail area, the EXIF search window and the disk search.
+
+#include "mainwindow.h"
+
+#include "browse/thumbview.h"
+#include "core/utils.h"
+#include "search/disksearchrun.h"
+#include "search/findexifdialog.h"
+#include "search/findexifresults.h"
+#include "search/paramsfindpanel.h"
+#include "search/searchflows.h"
+#include "search/searchmessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace vevez {
+namespace {
+
+// Runs the first-show fill of the parameter tree once the catalogue is open and the
+// window is on screen, without a step of its own in the start-up sequence.
+class FirstShowFill : public QObject
+{
+public:
+    FirstShowFill(TFMain* window, std::function<void()> fill)
+        : QObject(window), mWindow(window), mFill(std::move(fill))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { fillWhenShown(); });
+        }
+        return false;
+    }
+
+private:
+    // The first show runs its steps with events flowing; the fill waits for their end.
+    void fillWhenShown()
+    {
+        if (mWindow->mFirstShowPending) {
+            QTimer::singleShot(20, this, [this] { fillWhenShown(); });
+            return;
+        }
+        mFill();
+        deleteLater();
+    }
+
+    TFMain* mWindow;
+    std::function<void()> mFill;
+};
+
+void putInto(QWidget* holder, QWidget* content, const char* name)
+{
+    content->setObjectName(QLatin1String(name));
+    if (!holder->layout())
+        new QVBoxLayout(holder);
+    holder->layout()->setContentsMargins(0, 0, 0, 0);
+    holder->layout()->addWidget(content);
+}
+
+} // namespace
+
+void TFMain::BuildSearch()
+{
+    JvParamsFind = new search::ParamsFindPanel(PanelFindParams);
+    putInto(PanelFindParams, JvParamsFind, "ParamsFindContent");
+    // The panel brings its own buttons; the bar's stand-ins give way to them.
+    delete btStartFind;
+    delete BitBtn1;
+    btStartFind = JvParamsFind->findChild<QPushButton*>(QStringLiteral("btStartFind"));
+    BitBtn1 = JvParamsFind->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    connect(JvParamsFind, &search::ParamsFindPanel::searchRequested, this,
+            &TFMain::btStartFindClick);
+    connect(JvParamsFind, &search::ParamsFindPanel::nodeSelected, this,
+            [this](int index) { SetStatusText(0, QString::number(index)); });
+
+    FindResults = new search::FindExifResults(PanelFindEXIF);
+    putInto(PanelFindEXIF, FindResults, "FindExifContent");
+    IVThumbFExif = FindResults->view();
+    connect(FindResults, &search::FindExifResults::closeRequested, this,
+            [this] { ShowFindResults(false); });
+    connect(FindResults, &search::FindExifResults::hitSelected, this, [this](const QString&) {
+        if (clearDetailsHook)
+            clearDetailsHook();
+    });
+    connect(FindResults, &search::FindExifResults::hitActivated, this,
+            [this](const QStringList& files, int index) {
+                if (openPhotoHook)
+                    openPhotoHook(files, index, false);
+            });
+
+    mDiskSearch = new search::DiskSearchRun(this, FindResults, this);
+    connect(mDiskSearch, &search::DiskSearchRun::started, this, [this] {
+        SetToolVisible(btStopEXIF, true);
+        ShowFindResults(true);
+    });
+    connect(mDiskSearch, &search::DiskSearchRun::folderText, this,
+            [this](const QString& text) { SetStatusText(0, text); });
+    connect(mDiskSearch, &search::DiskSearchRun::finished, this,
+            [this] { SetToolVisible(btStopEXIF, false); });
+    connect(btStopEXIF, &QToolButton::clicked, mDiskSearch, &search::DiskSearchRun::stop);
+    connect(btFindEXIF, &QToolButton::clicked, this, [this] { OpenExifSearch(-1, {}); });
+
+    // The EXIF grid's menu: a search preset with the row under the mouse.
+    connect(popMnuEXIF, &QMenu::aboutToShow, this, [this] {
+        popMnuEXIF->clear();
+        auto* grid =
+            PanelEXIF ? PanelEXIF->findChild<QTableWidget*>(QStringLiteral("sgEXIF")) : nullptr;
+        const int row = grid ? grid->currentRow() + 1 : 0;
+        QString name;
+        QString value;
+        if (grid && row >= 1 && grid->item(row - 1, 0) && grid->item(row - 1, 1)) {
+            name = grid->item(row - 1, 0)->text();
+            value = grid->item(row - 1, 1)->text();
+            while (value.endsWith(u' '))
+                value.chop(1);
+        }
+        const bool preset = !name.isEmpty();
+        QAction* entry =
+            popMnuEXIF->addAction(preset ? QStringLiteral("Procurar fotos com ") + name +
+                                               QStringLiteral(" = \"") + value + u'"'
+                                         : QStringLiteral("Procurar fotos por dados EXIF..."));
+        entry->setObjectName(QStringLiteral("mnuProcurarFotosEXIF"));
+        connect(entry, &QAction::triggered, this,
+                [this, preset, row, value] { OpenExifSearch(preset ? row : -1, value); });
+    });
+
+    BuildChronology();
+    new FirstShowFill(this, [this] {
+        if (mChronoCalendars)
+            MarkCalendarDays();
+        FillSearchParameterTree();
+    });
+    for (QObject* control : {static_cast<QObject*>(btStartFind), static_cast<QObject*>(BitBtn1),
+                             static_cast<QObject*>(btFindEXIF), static_cast<QObject*>(btStopEXIF)})
+        MarkCommandReady(control);
+}
+
+void TFMain::FillSearchParameterTree()
+{
+    if (mFirstShowPending || !mCatalogue.isOpen())
+        return;
+    SetStandardFormats();
+    search::ParameterGroups groups;
+    QString error;
+    const bool ok =
+        search::LoadParameterGroups(mCatalogue.database(), &groups, &error, [&](int group) {
+            ShowStartProgress(search::kGroupCount, group + 1, groups[size_t(group)].progressText);
+        });
+    HideStartProgress();
+    JvParamsFind->setGroups(groups);
+    if (!ok)
+        qWarning("EXIF parameter tree: %s", qPrintable(error));
+}
+
+void TFMain::ShowFindResults(bool show)
+{
+    if (show) {
+        if (clearDetailsHook)
+            clearDetailsHook();
+        PanelThumbView->hide();
+        PanelFindEXIF->show();
+        PanelDir->hide();
+        PanelTitThumbs->hide();
+        return;
+    }
+    if (mDiskSearch->isRunning())
+        mDiskSearch->search()->stop();
+    PanelDir->show();
+    PanelFindEXIF->hide();
+    PanelThumbView->show();
+    FindResults->clear();
+    if (clearDetailsHook)
+        clearDetailsHook();
+    PanelTitThumbs->setVisible(PagC->currentWidget() == TSPastas || mChronological);
+}
+
+void TFMain::btStartFindClick()
+{
+    if (!mCatalogue.isOpen())
+        return;
+    SetStandardFormats();
+    const search::SearchOutcome outcome =
+        search::RunTreeSearch(this, mCatalogue.database(), *JvParamsFind, FindResults);
+    if (outcome.showResults)
+        ShowFindResults(true);
+}
+
+void TFMain::OpenExifSearch(int presetRow, const QString& presetValue)
+{
+    if (mDiskSearch->isRunning())
+        return;
+    search::TFFindEXIF window(mSettingsFile, mProgramFolder, presetRow, presetValue, this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    if (window.target() == search::SearchTarget::Catalogue) {
+        SetStandardFormats();
+        const search::SearchOutcome outcome = search::RunCatalogueSearch(
+            this, mCatalogue.database(), search::ReadSearchParameters(window.parametersFile()),
+            FindResults);
+        if (outcome.showResults)
+            ShowFindResults(true);
+        return;
+    }
+    mDiskSearch->start(mSettingsFile, window.parametersFile(), window.includeSubfolders(),
+                       window.maximum());
+}
+
+} // namespace vevez
