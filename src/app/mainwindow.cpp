@@ -87,7 +87,6 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildTray();
     BuildTimers();
     BuildBrowser();
-    BuildSearch();
     BuildViewer(*this);
     BuildFavourites(*this);
 

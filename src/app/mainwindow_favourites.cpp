@@ -27,9 +27,15 @@ namespace {
 QPointer<FavouriteTab> gLocais;
 QPointer<FavouriteTab> gInternet;
 
+// The catalogue opens after the window is made, so the trees take its connection at
+// the moment they use it.
 FavouriteTab* activeTab(TFMain& main)
 {
-    return main.PageFav->currentWidget() == main.TSFav_Net ? gInternet.data() : gLocais.data();
+    FavouriteTab* tab =
+        main.PageFav->currentWidget() == main.TSFav_Net ? gInternet.data() : gLocais.data();
+    if (tab)
+        tab->setDatabase(main.catalogue().database());
+    return tab;
 }
 
 void enableIfReady(TFMain& main, QToolButton* button, bool on)
@@ -46,6 +52,8 @@ void showError(TFMain& main, const QString& text)
 // Which sub-tabs are there at all: one only while it has a folder.
 void updateSubTabs(TFMain& main)
 {
+    if (!main.catalogue().isOpen())
+        return;
     const QSqlDatabase db = main.catalogue().database();
     main.PageFav->setTabVisible(main.PageFav->indexOf(main.TSFav_Locais),
                                 CountFavouriteFolders(db, FavouriteKind::Photos) > 0);
@@ -55,6 +63,8 @@ void updateSubTabs(TFMain& main)
 
 void favouritesShown(TFMain& main)
 {
+    if (!main.catalogue().isOpen())
+        return;
     FavouriteTab* tab = activeTab(main);
     if (tab && tab->FillFavouriteFolderTree()) {
         tab->selectFirst();
@@ -67,6 +77,8 @@ void favouritesShown(TFMain& main)
 
 void PagCChange(TFMain& main)
 {
+    if (!main.catalogue().isOpen())
+        return;
     updateSubTabs(main);
     if (main.PagC->currentWidget() != main.TSFav)
         return;
@@ -181,6 +193,8 @@ void ShowFavouriteFolder(TFMain& main)
     if (main.clearDetailsHook)
         main.clearDetailsHook();
     main.IVThumb->thumbModel()->clear();
+    if (!main.catalogue().isOpen())
+        return;
     FavouriteTab* tab = activeTab(main);
     const QSqlDatabase db = main.catalogue().database();
     if (!tab || CountFavouriteFolders(db) == 0)
@@ -205,7 +219,6 @@ void BuildFavourites(TFMain& main)
     gLocais = new FavouriteTab(FavouriteKind::Photos, main.TSFav_Locais);
     gInternet = new FavouriteTab(FavouriteKind::Internet, main.TSFav_Net);
     for (FavouriteTab* tab : {gLocais.data(), gInternet.data()}) {
-        tab->setDatabase(main.catalogue().database());
         tab->parentWidget()->layout()->addWidget(tab);
         QObject::connect(tab, &FavouriteTab::selectionChanged, &main, [&main] {
             if (!main.mFirstShowPending)
@@ -231,7 +244,6 @@ void BuildFavourites(TFMain& main)
     }
     main.MarkCommandReady(main.btGreenStar);
     main.MarkCommandReady(main.btApagarFoto);
-    updateSubTabs(main);
 }
 
 } // namespace vevez

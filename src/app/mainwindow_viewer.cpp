@@ -77,12 +77,13 @@ protected:
         }
         if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            if (mZoom.report(fileAt(pos), pos))
+            if (mZoom.report(fileAt(pos), pos) && mWindow)
                 mWindow->hide();
             arm();
         } else if (event->type() == QEvent::Leave) {
             mZoom.mouseLeft();
-            mWindow->hide();
+            if (mWindow)
+                mWindow->hide();
         }
         return false;
     }
@@ -114,7 +115,7 @@ private:
     void tick()
     {
         const std::optional<HoverZoom::Show> show = mZoom.tick();
-        if (show) {
+        if (show && mWindow) {
             QWidget* page = mMain.PagC->currentWidget();
             const ZoomPage zoomPage = page == mMain.TSPastas     ? ZoomPage::Pastas
                                       : page == mMain.TSFav      ? ZoomPage::Favoritas
@@ -137,7 +138,7 @@ private:
     TFMain& mMain;
     QElapsedTimer mClock;
     HoverZoom mZoom;
-    TFZoomThumb* mWindow = nullptr;
+    QPointer<TFZoomThumb> mWindow;
     QTimer mTick;
 };
 

@@ -313,17 +313,17 @@ TEST_F(MainWindowTest, UnbuiltCommandsStayVisibleButDisabled)
 {
     TFMain& w = shown();
     int clicks = 0;
-    QObject::connect(w.btView, &QToolButton::clicked, [&] { ++clicks; });
-    w.ver_ampliada();
+    QObject::connect(w.btBurn, &QToolButton::clicked, [&] { ++clicks; });
+    w.burn_cddvd();
     EXPECT_EQ(clicks, 0);
-    EXPECT_TRUE(w.IsToolVisible(w.btView));
-    EXPECT_FALSE(w.btView->isEnabled());
+    EXPECT_TRUE(w.IsToolVisible(w.btBurn));
+    EXPECT_FALSE(w.btBurn->isEnabled());
     EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
 
     // Once its feature is wired the published command reaches it, and the toolbar rule
     // decides the menu item.
-    w.MarkCommandReady(w.btView);
-    w.ver_ampliada();
+    w.MarkCommandReady(w.btBurn);
+    w.burn_cddvd();
     EXPECT_EQ(clicks, 1);
     w.MarkCommandReady(w.mnuEditPhoto);
     EXPECT_TRUE(w.mnuEditPhoto->isEnabled());
