@@ -87,6 +87,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildTray();
     BuildTimers();
     BuildBrowser();
+    BuildSearch();
     BuildViewer(*this);
     BuildFavourites(*this);
 
