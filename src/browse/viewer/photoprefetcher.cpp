@@ -84,7 +84,8 @@ DecodedPhoto PhotoPrefetcher::take(const QString& file)
 bool PhotoPrefetcher::isReady(const QString& file) const
 {
     const auto job = mJobs.constFind(file);
-    return job != mJobs.constEnd() && job->isFinished();
+    // The result is there a moment before the job counts as finished.
+    return job != mJobs.constEnd() && (job->isResultReadyAt(0) || job->isFinished());
 }
 
 void PhotoPrefetcher::keepOnly(const QStringList& files)
