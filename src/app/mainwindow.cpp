@@ -87,6 +87,9 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildTray();
     BuildTimers();
     BuildBrowser();
+    BuildDetailsPanel();
+    BuildFileOps();
+    BuildIndexUpdate();
     BuildSearch();
     BuildViewer(*this);
     BuildFavourites(*this);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -45,6 +46,8 @@ class FindExifResults;
 class ParamsFindPanel;
 } // namespace search
 class BarGroup;
+class DetailsPanel;
+struct MarkedFiles;
 class CollapsibleBar;
 class FolderListing;
 class FolderTree;
@@ -138,6 +141,28 @@ public:
     std::function<bool(const QStringList& files, int position, bool editor)> openPhotoHook;
     // Empties the details panel.
     std::function<void()> clearDetailsHook;
+
+    // The details column, the file operations and the index update
+    // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).
+    void BuildDetailsPanel();
+    void BuildFileOps();
+    void BuildIndexUpdate();
+    void ShowSelectedPhoto();
+    QString CellFile(int row) const;
+    QStringList SelectedFiles() const;
+    void MarkSelected(bool copy);
+    void mnuColarClick();
+    void btCopiarClick();
+    void RecycleSelected();
+    void btWallPClick();
+    void OpenPSClick();
+    void mnuActThumbClick();
+    DetailsPanel* mDetails = nullptr;
+    std::shared_ptr<MarkedFiles> mMarked;
+    // Set by the Canon data window and by the EXIF search: what "Outros dados (CANON)"
+    // opens, and the refill of the parameter tree after an index update.
+    std::function<void(const QString& file)> canonDataHook;
+    std::function<void()> exifParamsRefillHook;
 
     // The EXIF searches (mainwindow_search.cpp) and the chronological view
     // (mainwindow_chrono.cpp).

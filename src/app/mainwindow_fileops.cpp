@@ -1,0 +1,186 @@
+// Copiar / Cortar / Colar, "Exportar...", "Enviar para a Reciclagem", the wallpaper and
+// the external editor, on the files of the thumbnail view.
+
+#include "mainwindow.h"
+
+#include "browse/fileops/fileops.h"
+#include "browse/thumbmodel.h"
+#include "browse/thumbview.h"
+#include "catalogue/actaux/tfactaux.h"
+#include "core/settings.h"
+#include "messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace vevez {
+
+namespace {
+
+ReplaceAnswer AskBeforeReplacing(QWidget* parent, const QString& destination)
+{
+    const QFileInfo info(destination);
+    switch (ShowMessage(parent, QMessageBox::Question,
+                        QStringLiteral("O ficheiro \"%1\" já existe em \"%2\".\n\nSubstituí-lo?")
+                            .arg(info.fileName(), info.absolutePath()),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return ReplaceAnswer::Replace;
+    case QMessageBox::No:
+        return ReplaceAnswer::Skip;
+    default:
+        return ReplaceAnswer::Cancel;
+    }
+}
+
+} // namespace
+
+void TFMain::BuildFileOps()
+{
+    mMarked = std::make_shared<MarkedFiles>();
+    connect(mnuCopiar, &QAction::triggered, this, [this] { MarkSelected(true); });
+    connect(mnuCortar, &QAction::triggered, this, [this] { MarkSelected(false); });
+    connect(mnuColar, &QAction::triggered, this, &TFMain::mnuColarClick);
+    connect(btCopiar, &QToolButton::clicked, this, &TFMain::btCopiarClick);
+    connect(mnuExportar, &QAction::triggered, this, &TFMain::btCopiarClick);
+    connect(mnuReciclagem, &QAction::triggered, this, &TFMain::RecycleSelected);
+    connect(btWallP, &QToolButton::clicked, this, &TFMain::btWallPClick);
+    connect(btPS, &QToolButton::clicked, this, &TFMain::OpenPSClick);
+    connect(mnuPhotoshop, &QAction::triggered, this, &TFMain::OpenPSClick);
+    for (QObject* control :
+         std::initializer_list<QObject*>{mnuCopiar, mnuCortar, mnuColar, btCopiar, mnuExportar,
+                                         mnuReciclagem, btWallP, btPS, mnuPhotoshop})
+        MarkCommandReady(control);
+    mnuColar->setEnabled(false); // until something is marked
+}
+
+QStringList TFMain::SelectedFiles() const
+{
+    QStringList files;
+    if (!IVThumb)
+        return files;
+    for (const QModelIndex& index : IVThumb->selectionModel()->selectedIndexes())
+        files << CellFile(index.row());
+    files.removeAll(QString());
+    return files;
+}
+
+void TFMain::MarkSelected(bool copy)
+{
+    mMarked->mode = copy ? MarkMode::Copy : MarkMode::Move;
+    mMarked->files = SelectedFiles();
+    mnuColar->setEnabled(!mMarked->isEmpty());
+}
+
+void TFMain::mnuColarClick()
+{
+    if (mMarked->isEmpty() || mChronological || mCurrentFolder.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TransferReport report = PasteFiles(mCatalogue.database(), *mMarked, mCurrentFolder,
+                                             [this](const QString&, const QString& destination) {
+                                                 QApplication::restoreOverrideCursor();
+                                                 const ReplaceAnswer answer =
+                                                     AskBeforeReplacing(this, destination);
+                                                 QApplication::setOverrideCursor(Qt::WaitCursor);
+                                                 return answer;
+                                             });
+    QApplication::restoreOverrideCursor();
+    if (!report.ok())
+        ShowMessage(this, QMessageBox::Warning, report.message());
+    // A move leaves nothing to paste a second time.
+    if (mMarked->mode == MarkMode::Move && report.done > 0) {
+        mMarked->files.clear();
+        mnuColar->setEnabled(false);
+    }
+    if (clearDetailsHook)
+        clearDetailsHook();
+    ListFolder(mCurrentFolder);
+}
+
+void TFMain::btCopiarClick()
+{
+    const QString destination =
+        ChooseFolder(this, QStringLiteral("Indique a pasta de destino"), mCurrentFolder);
+    if (destination.isEmpty())
+        return;
+    // With fewer than two cells selected, the whole view is exported.
+    QStringList files = SelectedFiles();
+    if (files.size() < 2) {
+        files.clear();
+        for (int row = 0; row < IVThumb->thumbModel()->rowCount(); ++row)
+            files << CellFile(row);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TransferReport report = ExportFiles(
+        mCatalogue.database(), files, destination, [this](const QString&, const QString& to) {
+            QApplication::restoreOverrideCursor();
+            const ReplaceAnswer answer = AskBeforeReplacing(this, to);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return answer;
+        });
+    QApplication::restoreOverrideCursor();
+    if (!report.ok())
+        ShowMessage(this, QMessageBox::Warning, report.message());
+}
+
+void TFMain::RecycleSelected()
+{
+    const QStringList files = SelectedFiles();
+    if (files.isEmpty())
+        return;
+    const QString question =
+        files.size() == 1
+            ? QStringLiteral("Enviar \"%1\" para a Reciclagem?").arg(QFileInfo(files[0]).fileName())
+            : QStringLiteral("Enviar os %1 ficheiros seleccionados para a Reciclagem?")
+                  .arg(files.size());
+    if (ShowMessage(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    const TrashReport report = SendToTrash(mCatalogue.database(), files);
+    if (!report.errors.isEmpty())
+        ShowMessage(this, QMessageBox::Warning, report.errors.join(u'\n'));
+    if (clearDetailsHook)
+        clearDetailsHook();
+    mCurrentThumb = -1;
+    if (!mChronological && !mCurrentFolder.isEmpty())
+        ListFolder(mCurrentFolder);
+}
+
+void TFMain::btWallPClick()
+{
+    const QStringList files = SelectedFiles();
+    if (files.size() != 1)
+        return;
+    if (ShowMessage(this, QMessageBox::Question,
+                    QStringLiteral("Utilizar esta foto em fundo do écran?"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = SetPhotoAsWallpaper(
+        files[0], QDir(mHomeFolder).filePath(QStringLiteral("Wallpaper")), &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok)
+        ShowMessage(this, QMessageBox::Warning, error);
+}
+
+void TFMain::OpenPSClick()
+{
+    const QString program =
+        ReadSetting(mSettingsFile, QStringLiteral("ExternalProg"), QStringLiteral("PS"));
+    const QString file = CellFile(IVThumb ? IVThumb->currentIndex().row() : -1);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!StartExternalEditor(program, file, &error) && !error.isEmpty())
+        ShowMessage(this, QMessageBox::Warning, error);
+}
+
+} // namespace vevez
