@@ -95,7 +95,15 @@ bool generate(const Catalogue& catalogue)
             return false;
         }
     }
-    return transaction.commit();
+    insert.finish();
+    count.finish();
+    if (!transaction.commit())
+        return false;
+    // As a catalogue is found at start: written out of the journal, no statistics yet.
+    QSqlQuery checkpoint(db);
+    if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        std::fprintf(stderr, "checkpoint: %s\n", qPrintable(checkpoint.lastError().text()));
+    return true;
 }
 
 double seconds(const std::function<void()>& work, int runs = 3)
@@ -150,9 +158,11 @@ int main(int argc, char** argv)
     const QSqlDatabase db = catalogue.database();
     std::printf("catalogue: %s, %d rows\n", qPrintable(file), kRows);
 
-    // 1. The parameter tree.
+    // 1. The parameter tree; the first fill on a new index also gathers its statistics.
     ParameterGroups groups;
+    const double firstTree = seconds([&] { LoadParameterGroups(db, &groups, nullptr); }, 1);
     const double tree = seconds([&] { LoadParameterGroups(db, &groups, nullptr); });
+    std::printf("%-44s %8.4f s\n", "parameter tree, first fill (with statistics)", firstTree);
     QStringList treeStatements;
     for (const ParameterGroup& group : groups) {
         treeStatements << QStringLiteral("SELECT DISTINCT %1 FROM AuxThumb WHERE %1 IS NOT NULL "
