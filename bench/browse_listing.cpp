@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -86,11 +85,16 @@ bool MakeCorpus(const QString& folder, int count, int width, int height, const c
     tjhandle encoder = tjInitCompress();
     bool ok = true;
     for (int n = 0; n < count && ok; ++n) {
-        QRandomGenerator random(quint32(n + 1));
+        // Cheap noise (xorshift), so that the files compress like photos, not like flat
+        // colour, without spending minutes on making them.
+        quint32 noiseState = quint32(n + 1) * 2654435761u;
         for (int y = 0; y < height; ++y) {
             unsigned char* row = pixels.data() + size_t(y) * width * 3;
             for (int x = 0; x < width; ++x) {
-                const int noise = int(random.bounded(24));
+                noiseState ^= noiseState << 13;
+                noiseState ^= noiseState >> 17;
+                noiseState ^= noiseState << 5;
+                const int noise = int(noiseState % 24);
                 row[3 * x] = (unsigned char)((x * 255 / width + n * 7 + noise) & 0xff);
                 row[3 * x + 1] = (unsigned char)((y * 255 / height + noise) & 0xff);
                 row[3 * x + 2] = (unsigned char)(((x + y) / 16 + n * 13) & 0xff);
@@ -264,6 +268,7 @@ int PeakMemoryChild(int count)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures appear as they are measured
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--peak"))
         return PeakMemoryChild(args.at(2).toInt());
@@ -296,6 +301,7 @@ int main(int argc, char** argv)
     }
     const QStringList files = PhotoFiles(folder);
     std::printf("corpus: %lld photos in %s\n", qlonglong(files.size()), qPrintable(folder));
+    std::fflush(stdout);
     WarmPageCache(files);
 
     // Cold listing: a fresh catalogue, so every photo is decoded and indexed.

@@ -15,6 +15,7 @@
 #include "core/utils.h"
 #include "messages.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -29,6 +30,17 @@
 #include <QToolButton>
 
 namespace vevez {
+
+namespace {
+
+// The same folder however it was written ("/fotos/", "/fotos", "/fotos/./").
+bool SameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
+           QDir::cleanPath(QDir::fromNativeSeparators(b));
+}
+
+} // namespace
 
 void TFMain::BuildBrowser()
 {
@@ -90,7 +102,7 @@ void TFMain::OpenFolder(const QString& folder)
 
 void TFMain::ShellTreeClick(const QString& folder)
 {
-    if (folder != mStartFolder) {
+    if (!SameFolder(folder, mStartFolder)) {
         mListingCancel = true;
         mListing->cancel();
     }
@@ -100,7 +112,7 @@ void TFMain::ShellTreeChange(const QString& folder)
 {
     if (mFirstShowPending)
         return;
-    if (folder == mStartFolder)
+    if (SameFolder(folder, mStartFolder))
         return;
     mListingCancel = false;
     if (!QFileInfo(folder).isDir())

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 
@@ -55,7 +56,8 @@ protected:
                         mPhotos + u'/' + QLatin1String(name));
         QFile::copy(QStringLiteral(VEVEZ_FIXTURES_DIR "/Reagan.jpg"), mOther + "/só.jpg");
         mIni = mHome + QStringLiteral("/VEVEZ.INI");
-        WriteSetting(mIni, QStringLiteral("Path"), QStringLiteral("BaseDir"), mPhotos);
+        // Written by hand, with a trailing separator: still the folder the tree selects.
+        WriteSetting(mIni, QStringLiteral("Path"), QStringLiteral("BaseDir"), mPhotos + u'/');
 
         mWindow = std::make_unique<TFMain>(mHome);
         mWindow->SetContextRequestFile(path(QStringLiteral("view_context.txt")));
@@ -97,6 +99,7 @@ protected:
 TEST_F(BrowserWindowTest, DeferredStartListsTheStartFolderWithTheWindowLockedMeanwhile)
 {
     TFMain& w = *mWindow;
+    QSignalSpy listings(w.mListing, &FolderListing::started);
     w.TimerInicioTimer();
     // While the listing runs the toolbar and six menus are off and "Cancelar" shows.
     ASSERT_TRUE(w.mListingBusy);
@@ -107,6 +110,9 @@ TEST_F(BrowserWindowTest, DeferredStartListsTheStartFolderWithTheWindowLockedMea
     EXPECT_FALSE(w.btCancelThumbs->isHidden());
 
     ASSERT_TRUE(waitForListing());
+    QTest::qWait(100);
+    ASSERT_TRUE(waitForListing());
+    EXPECT_EQ(listings.size(), 1) << "the tree selection of the start folder listed it again";
     EXPECT_EQ(cellNames().size(), 3);
     EXPECT_EQ(w.TitThumbs->text().left(16), QStringLiteral("   4 ficheiros ("));
     EXPECT_TRUE(w.ToolBarBtn->isEnabled());
@@ -114,9 +120,8 @@ TEST_F(BrowserWindowTest, DeferredStartListsTheStartFolderWithTheWindowLockedMea
     EXPECT_TRUE(w.btCancelThumbs->isHidden());
     EXPECT_TRUE(w.pbarThumbs->isHidden());
     EXPECT_TRUE(w.lbBarThumb->isHidden());
-    EXPECT_EQ(w.StatusText(0), ShortenPath(mPhotos));
+    EXPECT_EQ(w.StatusText(0), ShortenPath(mPhotos + u'/'));
     EXPECT_EQ(w.ShellTree->selectedFolder(), QDir::toNativeSeparators(mPhotos));
-    EXPECT_FALSE(w.mListingBusy) << "the tree selection of the start folder listed again";
     EXPECT_TRUE(mMessages.isEmpty()) << mMessages.join(u'\n').toStdString();
 }
 
