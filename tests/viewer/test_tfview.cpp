@@ -119,7 +119,7 @@ TEST_F(TFViewTest, SteppingAndEveryDisplayCommandLeaveThePhotoFilesUntouched)
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(2000, 3000));
     viewer->btWallpaperClick();
     ASSERT_EQ(mWallpapers.size(), 1);
-    EXPECT_EQ(QFileInfo(mWallpapers[0]).fileName(), "b..bmp");
+    EXPECT_EQ(QFileInfo(mWallpapers[0]).fileName(), "b.bmp");
     EXPECT_EQ(QImage(mWallpapers[0]).size(), QSize(2000, 3000));
 
     // Steps wrap both ways; the arrow keys step too.

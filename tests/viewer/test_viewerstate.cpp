@@ -95,8 +95,9 @@ TEST(ViewerState, FitTimerDecisionAndTexts)
     EXPECT_EQ(ViewerFilter("   "), ResampleFilter::None);
     EXPECT_EQ(ViewerFilter("rflanczos3"), ResampleFilter::None);
 
-    EXPECT_EQ(WallpaperFileName("/fotos/IMG_0001.JPG"), "IMG_0001..bmp");
-    EXPECT_EQ(WallpaperFileName("/fotos/a.b.jpg"), "a..bmp");
+    EXPECT_EQ(ViewerWallpaperName("/fotos/IMG_0001.JPG"), "IMG_0001.bmp");
+    EXPECT_EQ(ViewerWallpaperName("/fotos/a.b.jpg"), "a.bmp");
+    EXPECT_EQ(ViewerWallpaperName("/fotos/praia"), "praia.bmp");
 }
 
 TEST(ViewerState, DisplayedCopyAdjustments)

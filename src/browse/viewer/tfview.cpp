@@ -484,7 +484,7 @@ void TFView::btWallpaperClick()
     QString folder = mServices.wallpaperFolder;
     if (folder.isEmpty())
         folder = QFileInfo(IniFileName).absolutePath();
-    const QString file = WithTrailingBackslash(folder) + WallpaperFileName(mState->currentFile());
+    const QString file = WithTrailingBackslash(folder) + ViewerWallpaperName(mState->currentFile());
     // The displayed copy, with whatever was done to it here; never the photo file.
     if (!IEView->picture().convertToFormat(QImage::Format_RGB32).save(file, "BMP")) {
         reportError(QStringLiteral("Não foi possível gravar o ficheiro \"%1\".").arg(file));

@@ -97,11 +97,11 @@ ResampleFilter ViewerFilter(const QString& settingValue)
     return ResampleFilterFromName(settingValue).value_or(ResampleFilter::None);
 }
 
-QString WallpaperFileName(const QString& photoPath)
+QString ViewerWallpaperName(const QString& photoPath)
 {
     const QString name = QFileInfo(photoPath).fileName();
     const qsizetype dot = name.indexOf(u'.');
-    const QString base = dot < 0 ? name : name.left(dot + 1);
+    const QString base = dot < 0 ? name : name.left(dot);
     return base + QStringLiteral(".bmp");
 }
 

@@ -76,9 +76,9 @@ QString FastRawCaption(bool fastRawOn);
 // The viewer's filter from ZoomCompress/Viewer: blank or unknown names give none.
 ResampleFilter ViewerFilter(const QString& settingValue);
 
-// Wallpaper bitmap name: the photo's name up to and including its first "." followed by
-// ".bmp" (IMG_0001.JPG gives "IMG_0001..bmp", the name the file operations use too).
-QString WallpaperFileName(const QString& photoPath);
+// Wallpaper bitmap name: the photo's name up to its first "." followed by ".bmp"
+// (IMG_0001.JPG gives "IMG_0001.bmp"), the name the file operations give it too.
+QString ViewerWallpaperName(const QString& photoPath);
 
 // The displayed copy's adjustments. None of them is ever written to the photo file.
 // Brightness -255..255 added to every channel, contrast -100..100 around mid-grey,
