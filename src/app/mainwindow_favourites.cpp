@@ -10,6 +10,7 @@
 #include "favourites/favourites.h"
 #include "favourites/favouritetab.h"
 #include "favourites/tffav.h"
+#include "messages.h"
 
 #include <QFileInfo>
 #include <QLayout>
@@ -46,7 +47,7 @@ void enableIfReady(TFMain& main, QToolButton* button, bool on)
 
 void showError(TFMain& main, const QString& text)
 {
-    QMessageBox::critical(&main, QStringLiteral("Vevez"), text);
+    ShowMessage(&main, QMessageBox::Critical, text);
 }
 
 // Which sub-tabs are there at all: one only while it has a folder.
@@ -142,9 +143,9 @@ void ApagaFavoritaClick(TFMain& main)
     const QList<int> rows = main.IVThumb->selectedRows();
     if (star < 0 || rows.isEmpty())
         return;
-    if (QMessageBox::question(&main, QStringLiteral("Vevez"),
-                              QStringLiteral("Confirma eliminação da(s) Favorita(s) ?"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (ShowMessage(&main, QMessageBox::Question,
+                    QStringLiteral("Confirma eliminação da(s) Favorita(s) ?"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SetHoverZoomActive(main, false);
     const QSqlDatabase db = main.catalogue().database();
@@ -175,6 +176,12 @@ void openFolderEditor(TFMain& main, FavouriteKind kind)
 {
     {
         TFFav editor(main.catalogue().database(), kind, &main);
+        editor.setQuestion([&editor](const QString& text) {
+            return ShowMessage(&editor, QMessageBox::Question, text,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        });
+        editor.setErrorReporter(
+            [&editor](const QString& text) { ShowMessage(&editor, QMessageBox::Critical, text); });
         editor.exec();
     }
     updateSubTabs(main);

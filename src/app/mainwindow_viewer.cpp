@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "favourites/favourites.h"
+#include "messages.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -179,6 +180,8 @@ void showViewer(TFMain& main, const QStringList& files, int position, bool fromO
                                            main.PagC->currentWidget() == main.TSPartilha);
     viewer.StayOnTop = fromOutside;
     viewer.FastRaw = main.mFastRaw;
+    viewer.setErrorReporter(
+        [&viewer](const QString& text) { ShowMessage(&viewer, QMessageBox::Critical, text); });
     gOpenViewer = &viewer;
     viewer.exec();
     gOpenViewer = nullptr;
