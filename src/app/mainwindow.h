@@ -171,6 +171,7 @@ public:
     void OpenExifSearch(int presetRow, const QString& presetValue);
     void ShowFindResults(bool show);
     void btStartFindClick();
+    void IVThumbFExifImageSelect(const QString& file);
     void BuildChronology();
     void btChartClick();
     void MarkCalendarDays();

@@ -3,7 +3,10 @@
 
 #include "mainwindow.h"
 
+#include "browse/details/detailspanel.h"
+#include "browse/details/photodetails.h"
 #include "browse/thumbview.h"
+#include "core/settings.h"
 #include "core/utils.h"
 #include "search/disksearchrun.h"
 #include "search/findexifdialog.h"
@@ -15,10 +18,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -93,10 +99,8 @@ void TFMain::BuildSearch()
     IVThumbFExif = FindResults->view();
     connect(FindResults, &search::FindExifResults::closeRequested, this,
             [this] { ShowFindResults(false); });
-    connect(FindResults, &search::FindExifResults::hitSelected, this, [this](const QString&) {
-        if (clearDetailsHook)
-            clearDetailsHook();
-    });
+    connect(FindResults, &search::FindExifResults::hitSelected, this,
+            &TFMain::IVThumbFExifImageSelect);
     connect(FindResults, &search::FindExifResults::hitActivated, this,
             [this](const QStringList& files, int index) {
                 if (openPhotoHook)
@@ -139,6 +143,9 @@ void TFMain::BuildSearch()
                 [this, preset, row, value] { OpenExifSearch(preset ? row : -1, value); });
     });
 
+    // The end of every index update lists the values it may have brought.
+    exifParamsRefillHook = [this] { FillSearchParameterTree(); };
+
     BuildChronology();
     new FirstShowFill(this, [this] {
         if (mChronoCalendars)
@@ -148,6 +155,25 @@ void TFMain::BuildSearch()
     for (QObject* control : {static_cast<QObject*>(btStartFind), static_cast<QObject*>(BitBtn1),
                              static_cast<QObject*>(btFindEXIF), static_cast<QObject*>(btStopEXIF)})
         MarkCommandReady(control);
+}
+
+void TFMain::IVThumbFExifImageSelect(const QString& file)
+{
+    if (clearDetailsHook)
+        clearDetailsHook();
+    if (file.isEmpty() || !mShowExif || !mDetails || !QFileInfo::exists(file))
+        return;
+    if (PanelEXIF->width() < 10) {
+        // The column opens at its remembered width the first time a photo is shown.
+        PageMeta->setCurrentWidget(TEXIF);
+        const int width = MetadataColumnWidth(
+            ReadSetting(mSettingsFile, QStringLiteral("EXIF"), QStringLiteral("LengthEXIF")));
+        const QList<int> sizes = SplitEXIF->sizes();
+        SplitEXIF->setSizes({std::max(1, sizes.value(0) + sizes.value(1) - width), width});
+    }
+    mDetails->setFastRaw(mFastRaw);
+    mDetails->setShowHistogram(mShowHist);
+    mDetails->showPhoto(file);
 }
 
 void TFMain::FillSearchParameterTree()

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "browse/details/detailspanel.h"
 #include "browse/thumbview.h"
 #include "search/daychart.h"
 #include "search/findexifresults.h"
@@ -38,7 +39,12 @@ protected:
         int n = 0;
         for (const char* day : {"2007-05-01", "2007-05-01", "2007-06-02"}) {
             const QString name = QStringLiteral("f%1.jpg").arg(++n);
-            write("fotos/" + name, "x");
+            // The first is a real photo, for the details column.
+            if (n == 1)
+                ASSERT_TRUE(
+                    QFile::copy(VEVEZ_FIXTURES_DIR "/canon_hdr_NO.jpg", path("fotos/" + name)));
+            else
+                write("fotos/" + name, "x");
             QSqlQuery q(mWindow->catalogue().database());
             q.prepare("INSERT INTO AuxThumb (path, file, EXIF_Make, EXIF_DateTimeOriginal) VALUES "
                       "(?,?,?,?)");
@@ -85,6 +91,11 @@ TEST_F(SearchInMainWindowTest, TreeSearchShowsTheResultsInPlaceOfTheFolders)
     EXPECT_TRUE(mWindow->PanelFindEXIF->isVisible());
     EXPECT_FALSE(mWindow->PanelDir->isVisible());
     EXPECT_EQ(mWindow->FindResults->count(), 2);
+
+    // Selecting a hit shows it in the details column.
+    mWindow->mShowExif = true;
+    mWindow->IVThumbFExif->setCurrentIndex(mWindow->IVThumbFExif->model()->index(0, 0));
+    EXPECT_EQ(mWindow->mDetails->currentFile(), QDir::toNativeSeparators(path("fotos/f1.jpg")));
 
     child<QPushButton>("btCloseFExif")->click();
     EXPECT_FALSE(mWindow->PanelFindEXIF->isVisible());
