@@ -122,15 +122,14 @@ private:
                                       : page == mMain.TSFav      ? ZoomPage::Favoritas
                                       : page == mMain.TSPartilha ? ZoomPage::Partilha
                                                                  : ZoomPage::Other;
-            // The view's own position inside the window counts too.
-            const QPoint inWindow = mMain.IVThumb->viewport()->mapTo(&mMain, show->mouse);
+            const int leftColumn = mMain.PanelDir->isVisible() ? mMain.PanelDir->width() : 0;
             const QSize screen =
                 mMain.screen() ? mMain.screen()->geometry().size() : QSize(1280, 1024);
             mWindow->setFile(show->file);
             mWindow->LoadZoomPicture();
             mWindow->show(); // sets its size from the photo
-            mWindow->move(ZoomWindowPosition(mMain.pos(), inWindow, 0, zoomPage, mWindow->pos(),
-                                             mWindow->size(), screen));
+            mWindow->move(ZoomWindowPosition(mMain.pos(), show->mouse, leftColumn, zoomPage,
+                                             mWindow->pos(), mWindow->size(), screen));
             mWindow->raise();
         }
         arm();
