@@ -12,7 +12,10 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vevez {
 
@@ -57,6 +60,20 @@ QString ListingTitle(int fileCount, qint64 totalBytes)
     return QStringLiteral("   ") + QString::number(fileCount) + QStringLiteral(" ficheiros (") +
            SizeText(totalBytes) + u')';
 }
+
+namespace {
+
+// Decoding yields to the window: a listing may keep every core busy, and the window
+// must still answer at once. Linux keeps a nice value per thread.
+void LowerThisThreadsPriority()
+{
+    thread_local const bool lowered = [] {
+        return ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5) == 0;
+    }();
+    Q_UNUSED(lowered);
+}
+
+} // namespace
 
 struct FolderListing::WriterState
 {
@@ -207,6 +224,7 @@ void FolderListing::submitMore()
         const auto observer = mDecodeObserver;
         QThreadPool* pool = &mPool;
         pool->start([this, sequence, folder, listed, options, observer] {
+            LowerThisThreadsPriority();
             auto entry = std::make_shared<IndexEntry>();
             try {
                 if (observer)
