@@ -48,8 +48,13 @@ DiskSearch::DiskSearch(QObject* parent) : QObject(parent) {}
 
 DiskSearch::~DiskSearch()
 {
-    stop();
-    wait();
+    // Only the walk is waited for: the owner is going away, and delivering the queued
+    // reports now would reach windows half torn down.
+    if (mThread) {
+        mStop = true;
+        mThread->wait();
+        delete mThread;
+    }
 }
 
 bool DiskSearch::isRunning() const

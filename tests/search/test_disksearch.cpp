@@ -149,6 +149,42 @@ TEST_F(DiskSearchTest, StopsAtTheMaximumOrWhenAsked)
     EXPECT_EQ(stopped.folders, QStringList{"."});
 }
 
+TEST_F(DiskSearchTest, AJobDestroyedWhileWalkingEndsItsThread)
+{
+    // The owner (the main window) may close while a walk runs; no report may reach it.
+    auto owner = std::make_unique<QObject>();
+    auto* job = new DiskSearch(owner.get());
+    int reports = 0;
+    QObject::connect(job, &DiskSearch::photoFound, owner.get(), [&] { ++reports; });
+    QObject::connect(job, &DiskSearch::finished, owner.get(), [&] { ++reports; });
+    DiskSearchRequest request;
+    request.folder = mDir.path();
+    request.patterns = {"*.jpg", "*.cr2"};
+    SearchPairs pairs;
+    pairs[1] = {"CANON", "CANON"};
+    QString message;
+    ASSERT_TRUE(request.criteria.prepare(pairs, &message));
+    // Events waiting for other objects (windows being torn down) stay where they are.
+    struct Sentinel : QObject
+    {
+        int received = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            ++received;
+            return true;
+        }
+    } sentinel;
+    QCoreApplication::postEvent(&sentinel, new QEvent(QEvent::User));
+    ASSERT_TRUE(job->start(request));
+    owner.reset();
+    EXPECT_EQ(sentinel.received, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(sentinel.received, 1);
+}
+
 TEST_F(DiskSearchTest, MaskComesFromTheTickedTypes)
 {
     const QString settings = path("VEVEZ.INI");
