@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 
 namespace vevez {
@@ -97,7 +98,8 @@ TJvTip::TJvTip(const QStringList& tips, QWidget* parent) : QDialog(parent), mTip
 
     connect(btSeguinte, &QPushButton::clicked, this, [this] { showTip(mIndex + 1); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::accept);
-    showTip(0);
+    // A different first tip each start, so that the user meets them all over time.
+    showTip(mTips.isEmpty() ? 0 : int(QRandomGenerator::global()->bounded(mTips.size())));
 }
 
 void TJvTip::showTip(int index)

@@ -129,6 +129,10 @@ bool TFMain::CreateStep(QString* error)
 
     // The catalogue is always the one in the home folder, whatever Path/DB says. A
     // damaged file is left as it is for the user to rescue.
+    // A connection asked for before this point (a panel built with the window) points at
+    // no file; dropping it makes open() connect to the real catalogue instead of
+    // leaving every later statement on a throwaway database.
+    mCatalogue.closeThreadConnection();
     if (!mCatalogue.open(mProgramFolder + QString::fromLatin1(kCatalogueFileName), error))
         return false;
 

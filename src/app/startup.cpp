@@ -3,6 +3,7 @@
 #include "core/homefolder.h"
 #include "core/logging.h"
 #include "core/utils.h"
+#include "icons.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "singleinstance.h"
@@ -74,6 +75,7 @@ int RunVevez(int& argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vevez"));
     QApplication::setApplicationVersion(QStringLiteral(VEVEZ_VERSION));
+    QApplication::setWindowIcon(ProgramIcon());
     // The window ends the program itself once closing is confirmed.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -425,3 +425,29 @@ TEST_F(MainWindowTest, RunShellPassesArgumentsWithoutAShell)
     EXPECT_FALSE(QFile::exists(planted));
     EXPECT_FALSE(w.RunShell(path(QStringLiteral("no-such-program")), {QStringLiteral("x")}));
 }
+
+TEST_F(MainWindowTest, ShowingAgainRunsTheDeferredStartOnlyWithoutReShow)
+{
+    TFMain& w = shown();
+    w.TimerInicio->stop();
+
+    // From the tray: back on screen, no second deferred start.
+    w.hide();
+    w.trayMaximizar->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.TimerInicio->isActive());
+    EXPECT_FALSE(w.mReShow);
+
+    // A second start of the program behaves the same.
+    w.hide();
+    w.BringToFront();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.TimerInicio->isActive());
+
+    // A request from the desktop shows it as a fresh start: folders are listed again.
+    w.hide();
+    w.OpenRequestedFiles({QStringLiteral("/f/a.jpg")});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.TimerInicio->isActive());
+    EXPECT_EQ(w.RequestList(), QStringList{QStringLiteral("/f/a.jpg")});
+}
