@@ -100,16 +100,24 @@ TEST_F(BrowserWindowTest, DeferredStartListsTheStartFolderWithTheWindowLockedMea
 {
     TFMain& w = *mWindow;
     QSignalSpy listings(w.mListing, &FolderListing::started);
+    // A small folder may be listed before the deferred start returns (it lets events
+    // run), so the locked state is looked at while the listing is known to be running.
+    bool lockedSeen = false;
+    QObject::connect(w.mListing, &FolderListing::started, &w, [&] {
+        lockedSeen = true;
+        // While the listing runs the toolbar and six menus are off and "Cancelar" shows.
+        EXPECT_TRUE(w.mListingBusy);
+        EXPECT_FALSE(w.ToolBarBtn->isEnabled());
+        for (QMenu* menu :
+             {w.FichMnu, w.VerMnu, w.SlideshowMnu, w.BDMnu, w.EditarMnu, w.AcercaMnu})
+            EXPECT_FALSE(menu->menuAction()->isEnabled()) << menu->objectName().toStdString();
+        EXPECT_TRUE(w.EMail1->menuAction()->isEnabled());
+        EXPECT_FALSE(w.btCancelThumbs->isHidden());
+    });
     w.TimerInicioTimer();
-    // While the listing runs the toolbar and six menus are off and "Cancelar" shows.
-    ASSERT_TRUE(w.mListingBusy);
-    EXPECT_FALSE(w.ToolBarBtn->isEnabled());
-    for (QMenu* menu : {w.FichMnu, w.VerMnu, w.SlideshowMnu, w.BDMnu, w.EditarMnu, w.AcercaMnu})
-        EXPECT_FALSE(menu->menuAction()->isEnabled()) << menu->objectName().toStdString();
-    EXPECT_TRUE(w.EMail1->menuAction()->isEnabled());
-    EXPECT_FALSE(w.btCancelThumbs->isHidden());
 
     ASSERT_TRUE(waitForListing());
+    EXPECT_TRUE(lockedSeen);
     QTest::qWait(100);
     ASSERT_TRUE(waitForListing());
     EXPECT_EQ(listings.size(), 1) << "the tree selection of the start folder listed it again";
