@@ -1,8 +1,9 @@
 #include "iptcwriter.h"
 
+#include "photobytes.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <exiv2/exiv2.hpp>
@@ -52,26 +53,6 @@ QString DecodeText(const QByteArray& bytes, bool utf8Declared)
 bool IsAscii(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-Exiv2::Image::AutoPtr OpenMemory(const QByteArray& bytes)
-{
-    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                                     static_cast<long>(bytes.size()));
-}
-
-QByteArray ContentsOf(Exiv2::Image& image)
-{
-    Exiv2::BasicIo& io = image.io();
-    io.open();
-    const long size = static_cast<long>(io.size());
-    QByteArray bytes;
-    if (size > 0) {
-        const Exiv2::DataBuf buffer = io.read(size);
-        bytes = QByteArray(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
-    }
-    io.close();
-    return bytes;
 }
 
 void AddText(Exiv2::IptcData& iptc, int dataset, const QByteArray& bytes)
@@ -184,18 +165,9 @@ bool WriteIptcItems(const QString& file, const QList<int>& managed,
     if (written.isEmpty())
         return fail(QStringLiteral("o ficheiro não pôde ser reescrito."));
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return fail(QStringLiteral("não foi possível escrever na pasta da foto (%1).")
-                        .arg(out.errorString()));
-    }
-    if (out.write(written) != written.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return fail(why);
-    }
-    if (!out.commit())
-        return fail(out.errorString());
+    QString failure;
+    if (!ReplaceFileContents(file, written, &failure))
+        return fail(failure);
     return true;
 }
 

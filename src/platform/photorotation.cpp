@@ -1,12 +1,13 @@
 #include "photorotation.h"
 
+#include "photobytes.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QTransform>
 
 #include <exiv2/exiv2.hpp>
@@ -107,26 +108,6 @@ QByteArray TransformJpeg(const QByteArray& jpeg, int op, bool trim, QString* why
         return {};
     }
     return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
-}
-
-Exiv2::Image::AutoPtr OpenMemory(const QByteArray& bytes)
-{
-    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
-                                     static_cast<long>(bytes.size()));
-}
-
-QByteArray ContentsOf(Exiv2::Image& image)
-{
-    Exiv2::BasicIo& io = image.io();
-    io.open();
-    const long size = static_cast<long>(io.size());
-    QByteArray bytes;
-    if (size > 0) {
-        Exiv2::DataBuf buffer = io.read(size);
-        bytes = QByteArray(reinterpret_cast<const char*>(buffer.pData_), buffer.size_);
-    }
-    io.close();
-    return bytes;
 }
 
 int OrientationOf(const Exiv2::ExifData& exif)
@@ -312,18 +293,9 @@ bool RotatePhotoFile(const QString& file, QuarterTurn turn, QString* error)
     if (turned.isEmpty())
         return fail(why);
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return fail(QStringLiteral("não foi possível escrever na pasta da foto (%1).")
-                        .arg(out.errorString()));
-    }
-    if (out.write(turned) != turned.size()) {
-        const QString message = out.errorString();
-        out.cancelWriting();
-        return fail(message);
-    }
-    if (!out.commit())
-        return fail(out.errorString());
+    QString failure;
+    if (!ReplaceFileContents(file, turned, &failure))
+        return fail(failure);
     return true;
 }
 
