@@ -133,12 +133,15 @@ bool TFMain::CreateStep(QString* error)
     // no file; dropping it makes open() connect to the real catalogue instead of
     // leaving every later statement on a throwaway database.
     mCatalogue.closeThreadConnection();
-    if (!mCatalogue.open(mProgramFolder + QString::fromLatin1(kCatalogueFileName), error))
+    if (!OpenCatalogue(error))
         return false;
 
     const QString path = QStringLiteral("Path");
-    mStartFolder = ReadSetting(mSettingsFile, path, QStringLiteral("BaseDir"));
-    mMusicFolder = ReadSetting(mSettingsFile, path, QStringLiteral("BaseDirMusic"));
+    // However the folders were written in the file ("/fotos/"), the program keeps one
+    // spelling, the one the catalogue's rows use.
+    mStartFolder = NormalFolderPath(ReadSetting(mSettingsFile, path, QStringLiteral("BaseDir")));
+    mMusicFolder =
+        NormalFolderPath(ReadSetting(mSettingsFile, path, QStringLiteral("BaseDirMusic")));
 
     ReadShowFlags();
 

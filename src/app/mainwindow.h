@@ -324,6 +324,11 @@ private:
     void InitialArrangement();
     void ApplyLeftColumnMode();
     void ReadShowFlags();
+    // Opens the catalogue of the home folder; a damaged one is offered its backup copy
+    // or a rebuilt photo index (mainwindow_catalogue.cpp).
+    bool OpenCatalogue(QString* error);
+    // The open catalogue was found damaged: writing has stopped; the user is told.
+    void CatalogueDamaged(const QString& detail);
     // mainwindow_toolbar.cpp
     void BuildToolbar();
     QToolButton* AddToolButton(const char* name, const QString& hint, const QString& icon);

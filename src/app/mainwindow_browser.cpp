@@ -36,8 +36,7 @@ namespace {
 // The same folder however it was written ("/fotos/", "/fotos", "/fotos/./").
 bool SameFolder(const QString& a, const QString& b)
 {
-    return QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
-           QDir::cleanPath(QDir::fromNativeSeparators(b));
+    return NormalFolderPath(a) == NormalFolderPath(b);
 }
 
 } // namespace
@@ -91,8 +90,9 @@ void TFMain::ApplyThumbSettings()
         ReadSetting(mSettingsFile, QStringLiteral("ZoomCompress"), QStringLiteral("Thumb")));
 }
 
-void TFMain::OpenFolder(const QString& folder)
+void TFMain::OpenFolder(const QString& given)
 {
+    const QString folder = NormalFolderPath(given);
     mCurrentFolder = folder;
     mCurrentThumb = -1;
     if (clearDetailsHook)
@@ -108,8 +108,9 @@ void TFMain::ShellTreeClick(const QString& folder)
     }
 }
 
-void TFMain::ShellTreeChange(const QString& folder)
+void TFMain::ShellTreeChange(const QString& given)
 {
+    const QString folder = NormalFolderPath(given);
     if (mFirstShowPending)
         return;
     if (SameFolder(folder, mStartFolder))
