@@ -229,6 +229,36 @@ TEST_F(MainWindowTest, DamagedCatalogueAtStartIsKeptAndRebuiltWhenTheUserSaysSo)
     EXPECT_EQ(q.value(1).toInt(), 0);
 }
 
+// Damage met while the program runs: the user is told, and nothing more is written.
+TEST_F(MainWindowTest, DamageMetWhileRunningIsToldAndStopsWriting)
+{
+    const QString db = QDir(mHome).filePath(QString::fromLatin1(kCatalogueFileName));
+    QDir().mkpath(mHome);
+    MakeCatalogue(db);
+    TFMain& w = created();
+    w.catalogue().waitForCheck();
+    ASSERT_TRUE(mShown.empty());
+    RunQuery(w.catalogue().database(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    w.catalogue().closeThreadConnection();
+    const QByteArray damaged = DamagedCopy(read(db), PageOf(db, "AuxThumb"), 9);
+    {
+        QFile file(db);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(damaged);
+    }
+    // The search results, say, read the photo index with its thumbnails.
+    RunQuery(w.catalogue().database(),
+             QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal, thumb FROM AuxThumb"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mShown.empty(); }, 20000));
+    EXPECT_EQ(mShown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(mShown[0].text.contains(QStringLiteral("está danificado")));
+    EXPECT_TRUE(mShown[0].text.contains(QStringLiteral("Feche o Vevez")));
+    EXPECT_FALSE(Exec(w.catalogue().database(),
+                      "INSERT INTO PastasFavoritas (local, NomeFavoritas) VALUES (1, 'x')", {}));
+    w.catalogue().closeThreadConnection();
+    EXPECT_EQ(read(db), damaged);
+}
+
 // A full disk at start is reported as a full disk. Needs a small tmpfs (root only).
 TEST_F(MainWindowTest, FullDiskAtStartIsReportedAsSuch)
 {
