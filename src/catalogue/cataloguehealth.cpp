@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -291,6 +293,8 @@ void Catalogue::checkInBackground()
     const QString file = mFileName;
     const bool check = !mCheckedAtOpen;
     health->checker = std::make_unique<std::thread>([health, file, check] {
+        // Reading the whole file must not slow the window: the lowest priority.
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 19);
         QString detail;
         if (check) {
             const CheckResult result = QuickCheck(file, &detail, &health->stop);
