@@ -106,6 +106,8 @@ protected:
                 mShown << text;
                 return mAnswer;
             });
+        // The trash goes to a folder of the test's own.
+        QDir().mkpath(path(QStringLiteral("share")));
         qputenv("XDG_DATA_HOME", path(QStringLiteral("share")).toUtf8());
         mHome = path(QStringLiteral("home"));
         mFolder = path(QStringLiteral("Fotos"));
