@@ -15,5 +15,9 @@ void ShowFavouriteFolder(TFMain& main);
 void AddSelectionToFavourites(TFMain& main, int star);
 // Pauses (false) or resumes (true) the hover zoom around long commands.
 void SetHoverZoomActive(TFMain& main, bool on);
+// The music bar, the music panel and its player, music favourites.
+void BuildMusic(TFMain& main);
+class MusicPanel;
+MusicPanel* MusicPanelOf(TFMain& main);
 
 } // namespace vevez
