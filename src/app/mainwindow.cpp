@@ -158,6 +158,7 @@ bool TFMain::CreateStep(QString* error)
         ReadSettingInt(mSettingsFile, QStringLiteral("EXIF"), QStringLiteral("HeightPreview"), 160);
     exifSplitter->setSizes({qMax(1, exifSplitter->height() - mHeightPreview), mHeightPreview});
 
+    ApplyThumbSettings();
     InitialArrangement();
 
     const QString mail = QStringLiteral("Mail");

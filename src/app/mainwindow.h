@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/thumbmenu.h"
 #include "catalogue/catalogue.h"
 #include "mainrules.h"
 
@@ -53,6 +54,7 @@ class FolderListing;
 class FolderTree;
 class ThumbView;
 struct ListingResult;
+class TFCanonMaker;
 class TFIni;
 class TFProgressInic;
 class TJvTip;
@@ -72,6 +74,9 @@ public:
     void ShowStartProgress(int maximum, int position, const QString& text);
     void HideStartProgress();
     void UpdateToolbar();
+    // Enables the commands that act on the files on view (export, trash, copy, cut,
+    // paste) by whether there are any; follows every change of the views' cells.
+    void UpdateFileCommands();
     void AnimateTray(bool on);
     // Opens a document, folder or address with the desktop, or starts a program with
     // its arguments (never through a shell).
@@ -281,6 +286,7 @@ public:
 
     TFProgressInic* FProgressInic = nullptr;
     TFIni* FIni = nullptr;
+    TFCanonMaker* FCanonMaker = nullptr;
     TJvTip* JvTip = nullptr;
 
 signals:
@@ -352,6 +358,15 @@ private:
     void ListingFinished(const ListingResult& result);
     void IVThumbContextMenu(const QPoint& globalPos);
     QString mQueuedListing;
+
+public:
+    // The thumbnail menu MnuThumb as it stands now: the window's state, which commands
+    // have a working feature behind them, and the action each item runs.
+    ThumbMenuState ThumbMenuStateNow() const;
+    void ThumbMenuCommand(const QString& id, int tag);
+    void PrepareThumbMenu();
+
+private:
     // mainwindow_tray.cpp
     void BuildTray();
     void TrayAnimationStep();

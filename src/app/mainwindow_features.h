@@ -11,6 +11,8 @@ void BuildViewer(TFMain& main);
 void BuildFavourites(TFMain& main);
 // Lists the selected favourite folder's favourites in IVThumb.
 void ShowFavouriteFolder(TFMain& main);
+// Adds the selected cells to the photo favourite folder of that star number.
+void AddSelectionToFavourites(TFMain& main, int star);
 // Pauses (false) or resumes (true) the hover zoom around long commands.
 void SetHoverZoomActive(TFMain& main, bool on);
 // The music bar, the music panel and its player, music favourites.

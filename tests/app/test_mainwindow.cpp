@@ -107,6 +107,11 @@ TEST_F(MainWindowTest, FirstStartMakesSettingsFoldersAndCatalogue)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_TRUE(QDir(mHome).exists(QStringLiteral("tmpdir")));
     EXPECT_EQ(w.size(), QSize(956, 779));
+    // A new user has the details column with EXIF and histogram switched on.
+    EXPECT_TRUE(w.mShowExif);
+    EXPECT_TRUE(w.mnuEXIF->isChecked());
+    EXPECT_EQ(w.mnuHistograma->text(), QStringLiteral("Ocultar Histograma"));
+    EXPECT_TRUE(w.PanelHist->isVisibleTo(w.PanelEXIF));
     EXPECT_FALSE(w.mFirstShowPending);
     EXPECT_TRUE(w.TimerInicio->isActive());
     EXPECT_TRUE(mShown.empty());
