@@ -1,6 +1,7 @@
 #include "musiclist.h"
 
-#include <QCollator>
+#include "core/nameorder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -72,19 +73,9 @@ QList<MusicRow> ListMusicFolder(const QString& folder, const std::atomic_bool* s
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const QFileInfo& e) { return !IsMusicFileName(e.fileName()); }),
                   entries.end());
-    QCollator collator(QLocale(QLocale::Portuguese, QLocale::Portugal));
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // Sort keys once per name rather than collating on every comparison.
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> order;
-    order.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        order.emplace_back(collator.sortKey(entries[i].fileName()), i);
-    std::sort(order.begin(), order.end(),
-              [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    SortByName(entries, [](const QFileInfo& e) { return e.fileName(); });
     rows.reserve(entries.size());
-    for (const auto& [key, i] : order) {
-        const QFileInfo& entry = entries[i];
+    for (const QFileInfo& entry : entries) {
         MusicRow row;
         row.name = entry.fileName();
         row.folder = base;
