@@ -146,9 +146,9 @@ public:
     std::function<bool(const QStringList& files, int position, bool editor)> openPhotoHook;
     // Empties the details panel.
     std::function<void()> clearDetailsHook;
-    // The files selected in the music list; file commands act on them while the music
-    // bar is in use.
-    std::function<QStringList()> musicSelectionHook;
+    // The files of the music list (all, or the selected ones); file commands act on them
+    // while the music bar is in use.
+    std::function<QStringList(bool all)> musicFilesHook;
 
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).
