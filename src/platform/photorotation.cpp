@@ -16,6 +16,7 @@
 #include <exiv2/exiv2.hpp>
 #include <turbojpeg.h>
 
+#include <cstring>
 #include <memory>
 
 namespace vevez::platform {
@@ -196,7 +197,10 @@ qsizetype EndOfPicture(const QByteArray& rest)
     qsizetype pos = 0;
     while (pos + 1 < size) {
         if (data[pos] != 0xFF) {
-            ++pos;
+            const void* next = std::memchr(data + pos, 0xFF, size_t(size - pos));
+            if (!next)
+                break;
+            pos = static_cast<const quint8*>(next) - data;
             continue;
         }
         const quint8 marker = data[pos + 1];

@@ -271,7 +271,7 @@ TEST_F(PhotoFullDiskTest, FullDiskLeavesSmallPhotosWholeAndSaysWhy)
     EXPECT_FALSE(WriteIptcItems(file, {120}, {{120, QStringLiteral("Legenda")}}, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("o disco está cheio"))) << error.toStdString();
     EXPECT_EQ(read(file), before);
-    EXPECT_EQ(QDir(mMountPoint.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(mDisk.root()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // Once there is room again the turn succeeds and the photo stays read-only.
     QFile::remove(path(QStringLiteral("filler")));
