@@ -266,3 +266,19 @@ TEST_F(MainWindowDetailsTest, FullDiskTurnSaysWhyAndKeepsThePhoto)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), photo);
 }
+
+// Settings that cannot be written are not lost in silence: the window says so, once.
+TEST_F(MainWindowDetailsTest, SettingsThatCannotBeWrittenAreReported)
+{
+    const QString ini = QDir(mHome).filePath(QStringLiteral("VEVEZ.INI"));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini)); // a folder where the file should be
+    mWindow->mnuHistograma->trigger();
+    mWindow->mnuHistograma->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !mShown.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(mShown.size(), 1) << mShown.join(u'\n').toStdString();
+    EXPECT_TRUE(mShown[0].startsWith(
+        QStringLiteral("Não foi possível gravar as definições em \"VEVEZ.INI\"")))
+        << mShown[0].toStdString();
+}
