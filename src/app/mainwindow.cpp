@@ -79,6 +79,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     // The request file lives where the desktop entry starts us.
     mContextRequestFile = QDir::current().filePath(QStringLiteral("view_context.txt"));
 
+    WatchSettingsWrites();
     BuildToolbar();
     BuildMenus();
     BuildDropDownMenus();

@@ -153,6 +153,8 @@ public:
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).
     void BuildDetailsPanel();
+    // Tells the user, once a minute at most, that settings could not be written.
+    void WatchSettingsWrites();
     void BuildFileOps();
     void BuildIndexUpdate();
     void ShowSelectedPhoto();

@@ -9,6 +9,7 @@
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "core/settings.h"
+#include "messages.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,6 +38,10 @@ void TFMain::BuildDetailsPanel()
     MarkCommandReady(btRotateLeft);
     MarkCommandReady(btRotateRight);
     mDetails = new DetailsPanel(box, &mCatalogue, this);
+    // The program's own boxes, so failed turns and IPTC saves (a full disk, a locked file)
+    // look like every other message and can be answered by tests.
+    mDetails->setMessageSink(
+        [this](QMessageBox::Icon icon, const QString& text) { ShowMessage(this, icon, text); });
     lbPreviewSize->setText(QStringLiteral("0x0 - 0,0Mb"));
 
     clearDetailsHook = [this] { mDetails->clearDetails(); };
