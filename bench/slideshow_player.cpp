@@ -66,9 +66,10 @@ int main(int argc, char** argv)
     }
     const QString sls = temp.filePath(QStringLiteral("bench.sls"));
     const QString ini = temp.filePath(QStringLiteral("VEVEZ.INI"));
-    for (const auto& [file, text] :
-         {std::pair{sls, document + effects},
-          std::pair{ini, QStringLiteral("[SlideShow]\r\nTransicao=1\r\nStopEnd=TRUE\r\n")}}) {
+    const QList<std::pair<QString, QString>> files{
+        {sls, document + effects},
+        {ini, QStringLiteral("[SlideShow]\r\nTransicao=1\r\nStopEnd=TRUE\r\n")}};
+    for (const auto& [file, text] : files) {
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         out.write(text.toUtf8());

@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         EnsureSlideApplication();
+        QDir().mkpath(path(QStringLiteral("xdg")));
         qputenv("XDG_DATA_HOME", path(QStringLiteral("xdg")).toUtf8());
         SetMessageHook(
             [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons buttons) {
@@ -141,6 +142,7 @@ TEST_F(SlideshowJourneyTest, CreatePlayOpenAndDeleteFromTheMainWindow)
     w.mnuAbrirSlideShow->trigger();
     EXPECT_EQ(rowsShown, 3);
     EXPECT_FALSE(QFileInfo::exists(document));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("xdg/Trash/files/Viagem.sls"))));
     EXPECT_TRUE(mMessages.contains(QStringLiteral("Apresentação eliminada.")));
     EXPECT_EQ(tvSS->topLevelItemCount(), 0);
     // The photos themselves are untouched.

@@ -148,12 +148,14 @@ TEST_F(SlideWindowsTest, EditorOpensADocumentTestsTheEffectAndDeletesIt)
     editor.edTitulo->setText(QStringLiteral("Novo"));
     editor.btCriar->click();
     EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("/Novo.sls")));
+    QDir().mkpath(path(QStringLiteral("xdg")));
     qputenv("XDG_DATA_HOME", path(QStringLiteral("xdg")).toUtf8());
     mMessages.clear();
     editor.btDelete->click();
     EXPECT_EQ(mMessages, (QStringList{QStringLiteral("Confirma eliminação da Apresentação?"),
                                       QStringLiteral("Apresentação eliminada.")}));
     EXPECT_FALSE(QFileInfo::exists(document));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("xdg/Trash/files/Velho.sls"))));
     EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("/Novo.sls")));
     EXPECT_FALSE(editor.isVisible());
 }
