@@ -108,12 +108,23 @@ double ffmpegPerFrame(const QString& ffmpeg, const QString& a, const QString& b,
             return -1.0;
         return clock.nsecsElapsed() / 1e6;
     };
+    // The fastest of three runs of each: other programs on the machine only add time.
+    const auto best = [&](const QString& graph) {
+        double fastest = -1;
+        for (int i = 0; i < 3; ++i) {
+            const double t = run(graph);
+            if (t < 0)
+                return -1.0;
+            fastest = fastest < 0 ? t : std::min(fastest, t);
+        }
+        return fastest;
+    };
     const QString pixels = QStringLiteral("format=gbrp");
     const double with =
-        run(QStringLiteral("[0]%1[a];[1]%1[b];[a][b]xfade=transition=%2:duration=%3:offset=0")
-                .arg(pixels, transition)
-                .arg(seconds - 0.04));
-    const double without = run(QStringLiteral("[0]%1[a];[1]%1,nullsink;[a]null").arg(pixels));
+        best(QStringLiteral("[0]%1[a];[1]%1[b];[a][b]xfade=transition=%2:duration=%3:offset=0")
+                 .arg(pixels, transition)
+                 .arg(seconds - 0.04));
+    const double without = best(QStringLiteral("[0]%1[a];[1]%1,nullsink;[a]null").arg(pixels));
     if (with < 0 || without < 0)
         return -1;
     return std::max(0.01, (with - without) / frames);

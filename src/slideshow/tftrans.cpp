@@ -6,6 +6,7 @@
 #include "platform/imagereader.h"
 #include "slidemusic.h"
 #include "slidepictureview.h"
+#include "transitions.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -140,6 +142,10 @@ void TFTrans::PrefetchNext()
     const int next = mRules->nextPosition();
     if (next < 0)
         return;
+    // The first frame of the next transition should cost no more than the others.
+    QtConcurrent::run([effect = mRules->upcomingEffect(), size = ITView->size()] {
+        WarmTransition(effect, size);
+    });
     const QString file = mRules->photos().value(next);
     QStringList keep{file};
     if (IsSupportedImage(file) && QFileInfo(file).isFile())

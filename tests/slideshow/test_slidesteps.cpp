@@ -135,6 +135,22 @@ TEST(PlayerRules, EffectsDurationsAndFitByMode)
     }
 }
 
+// The player asks for the next effect ahead (to prepare it); a random one drawn then is
+// the one the step uses.
+TEST(PlayerRules, UpcomingEffectIsTheOneTheStepUses)
+{
+    int draws = 0;
+    SlidePlayerRules rules(document({{-1, 1, 0, false}, {9, 1, 0, false}}), PlayerSettings{},
+                           [&draws](int) { return 40 + draws++; });
+    EXPECT_EQ(rules.upcomingEffect(), 40);
+    EXPECT_EQ(rules.upcomingEffect(), 40);
+    EXPECT_EQ(rules.step()->effect, 40);
+    EXPECT_EQ(rules.upcomingEffect(), 9);
+    EXPECT_EQ(rules.step()->effect, 9);
+    EXPECT_EQ(rules.step()->effect, 41); // drawn at the step when nobody asked ahead
+    EXPECT_EQ(draws, 2);
+}
+
 TEST(PlayerRules, KeysPauseAutomaticAndBrightness)
 {
     SlidePlayerRules rules(document({{1, 1, 0, false}, {1, 1, 1, false}, {1, 1, 0, false}}),
