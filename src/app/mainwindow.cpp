@@ -94,6 +94,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildViewer(*this);
     BuildFavourites(*this);
     BuildSlideshows(*this);
+    BuildMusic(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

@@ -11,7 +11,9 @@
 // next read and nothing is lost if the program ends abruptly.
 //
 // Sections and keys are matched without regard to case; a value is everything after
-// the first "=" of its line, unchanged. Files are written as UTF-8; a file that is not
+// the first "=" of its line, unchanged, except that a value holding a line break is
+// stored escaped on its one line (see settings.cpp) and reads back as written. A key or
+// section name that could not be read back (a line break, "=" in a key) is refused. Files are written as UTF-8; a file that is not
 // valid UTF-8 (older files, hand edits) is read as Windows-1252.
 
 namespace vevez {

@@ -14,8 +14,8 @@
 #include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -50,6 +50,7 @@ TFTrans::TFTrans(QWidget* parent) : QDialog(parent)
     TimerStart->setSingleShot(true);
     TimerImages = new QTimer(this);
     TimerImages->setObjectName(QStringLiteral("TimerImages"));
+    TimerImages->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5% early
     connect(TimerStart, &QTimer::timeout, this, &TFTrans::TimerStartTimer);
     connect(TimerImages, &QTimer::timeout, this, &TFTrans::Step);
     connect(ITView, &SlidePictureView::clicked, this, &TFTrans::ITViewClick);
@@ -143,9 +144,8 @@ void TFTrans::PrefetchNext()
     if (next < 0)
         return;
     // The first frame of the next transition should cost no more than the others.
-    QtConcurrent::run([effect = mRules->upcomingEffect(), size = ITView->size()] {
-        WarmTransition(effect, size);
-    });
+    QThreadPool::globalInstance()->start([effect = mRules->upcomingEffect(),
+                                          size = ITView->size()] { WarmTransition(effect, size); });
     const QString file = mRules->photos().value(next);
     QStringList keep{file};
     if (IsSupportedImage(file) && QFileInfo(file).isFile())
