@@ -299,7 +299,7 @@ bool IniDocument::load(const QString& file, QString* error)
                 continue;
             const QString key = lookupKey(section.name, line.left(eq));
             if (!mLookup.contains(key))
-                mLookup.insert(key, line.mid(eq + 1));
+                mLookup.insert(key, decodeValue(line.mid(eq + 1)));
         }
         mSections.append({section.name, section.lines});
     }
@@ -349,7 +349,7 @@ void IniDocument::append(const QString& section, const QString& key, const QStri
         mSections.append({section, {}});
         target = &mSections.last();
     }
-    target->lines.append(key + u'=' + value);
+    target->lines.append(key + u'=' + encodeValue(value));
     const QString lookup = lookupKey(section, key);
     if (!mLookup.contains(lookup))
         mLookup.insert(lookup, value);
