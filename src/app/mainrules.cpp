@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace vevez {
 
 ToolbarState ToolbarRule(const ToolbarInputs& in)
@@ -51,6 +53,46 @@ SavedGeometry ReadMainSize(const QString& settingsFile)
     g.top = ReadSettingInt(settingsFile, section, QStringLiteral("top"), -1);
     g.left = ReadSettingInt(settingsFile, section, QStringLiteral("left"), -1);
     return g;
+}
+
+QPoint PlaceOnScreens(const QPoint& frameTopLeft, const QSize& clientSize, const QSize& frameExtra,
+                      const QList<QRect>& availableAreas)
+{
+    if (availableAreas.isEmpty())
+        return frameTopLeft;
+    // 64-bit sums throughout: a position typed by hand may be anything an int holds.
+    const qint64 x = frameTopLeft.x();
+    const qint64 y = frameTopLeft.y();
+    const qint64 w = qint64(qMax(1, clientSize.width())) + qMax(0, frameExtra.width());
+    const qint64 h = qint64(qMax(1, clientSize.height())) + qMax(0, frameExtra.height());
+    const auto overlap = [&](const QRect& area) {
+        const qint64 across =
+            qMin(x + w, qint64(area.x()) + area.width()) - qMax(x, qint64(area.x()));
+        const qint64 down =
+            qMin(y + h, qint64(area.y()) + area.height()) - qMax(y, qint64(area.y()));
+        return across > 0 && down > 0 ? across * down : qint64(0);
+    };
+    const auto distance = [&](const QRect& area) {
+        const qint64 across =
+            std::max({qint64(0), area.x() - (x + w), x - (qint64(area.x()) + area.width())});
+        const qint64 down =
+            std::max({qint64(0), area.y() - (y + h), y - (qint64(area.y()) + area.height())});
+        return across + down;
+    };
+    const QRect* best = &availableAreas.first();
+    for (const QRect& area : availableAreas) {
+        const qint64 have = overlap(*best);
+        const qint64 other = overlap(area);
+        if (other > have || (have == 0 && other == 0 && distance(area) < distance(*best)))
+            best = &area;
+    }
+    const QRect& area = *best;
+    // Pulled in until every edge is on the screen; a window larger than the screen keeps
+    // its size and shows its top-left corner, with the title bar, on it.
+    const qint64 lastLeft = qMax(qint64(area.x()), qint64(area.x()) + area.width() - w);
+    const qint64 lastTop = qMax(qint64(area.y()), qint64(area.y()) + area.height() - h);
+    return QPoint(int(qBound(qint64(area.x()), x, lastLeft)),
+                  int(qBound(qint64(area.y()), y, lastTop)));
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,15 @@ struct SavedGeometry
     int left = -1;
 };
 SavedGeometry ReadMainSize(const QString& settingsFile);
+
+// Where the window's frame goes at start: its saved top-left corner, moved only as much
+// as needed for the window to lie whole on one screen's available area (the screen it
+// overlaps most, else the nearest; the first listed wins a tie), or, when larger than
+// that area, to start at its top-left corner. A place saved on a screen that is gone, or
+// typed by hand, never leaves the window or its title bar out of reach. frameExtra is
+// what the window manager's frame adds to the client size.
+QPoint PlaceOnScreens(const QPoint& frameTopLeft, const QSize& clientSize, const QSize& frameExtra,
+                      const QList<QRect>& availableAreas);
 
 // Intervals of the internet favourites check (FavNet/Timer, 0..9) and of the mail
 // check (CheckMail/Timer, 0..8). 0 means no automatic check; 1 runs once at start

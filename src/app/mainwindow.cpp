@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "mainwindow_features.h"
 
+#include "browse/folderlisting.h"
 #include "collapsiblebar.h"
 #include "core/homefolder.h"
 #include "core/logging.h"
@@ -102,7 +103,14 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SystemShutdown(); });
 }
 
-TFMain::~TFMain() = default;
+TFMain::~TFMain()
+{
+    // The catalogue is a member, so it ends before the children are deleted; the
+    // listing's worker and writer threads use it until they stop, so the listing (which
+    // waits for them) goes first.
+    delete mListing;
+    mListing = nullptr;
+}
 
 bool TFMain::CreateStep(QString* error)
 {
@@ -524,11 +532,18 @@ void TFMain::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     if (mFirstShowPending || event->size() == event->oldSize() || !isVisible())
         return;
+    // Only the normal geometry is worth keeping: a maximised or minimised window would
+    // come back as a normal one of that odd size.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    // The client size and the frame's top-left corner: the start applies them the same
+    // way (RestoreMainGeometry).
+    const QRect frame = frameGeometry();
     const QString section = QStringLiteral("MainSize");
     WriteSetting(mSettingsFile, section, QStringLiteral("height"), QString::number(height()));
     WriteSetting(mSettingsFile, section, QStringLiteral("width"), QString::number(width()));
-    WriteSetting(mSettingsFile, section, QStringLiteral("top"), QString::number(y()));
-    WriteSetting(mSettingsFile, section, QStringLiteral("left"), QString::number(x()));
+    WriteSetting(mSettingsFile, section, QStringLiteral("top"), QString::number(frame.y()));
+    WriteSetting(mSettingsFile, section, QStringLiteral("left"), QString::number(frame.x()));
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event)

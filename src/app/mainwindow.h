@@ -89,6 +89,8 @@ public:
     void BringToFront();
     // The operating system is ending the session: close without asking.
     void SystemShutdown();
+    // The first showing first puts the window where it was saved (see FirstShow).
+    void setVisible(bool visible) override;
 
     // Status bar texts (panel 0 shows the current folder).
     void SetStatusText(int panel, const QString& text);
@@ -350,6 +352,7 @@ private:
     void BuildDropDownMenus();
     // mainwindow_startup.cpp
     void FirstShow();
+    void RestoreMainGeometry();
     void ShowTipDialog();
     // mainwindow_browser.cpp
     void BuildBrowser();

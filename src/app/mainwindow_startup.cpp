@@ -13,7 +13,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QSystemTrayIcon>
@@ -60,13 +62,40 @@ void TFMain::hideEvent(QHideEvent* event)
         mHidden = true;
 }
 
+void TFMain::setVisible(bool visible)
+{
+    if (visible && mFirstShowPending && !isVisible())
+        RestoreMainGeometry();
+    QMainWindow::setVisible(visible);
+}
+
+void TFMain::RestoreMainGeometry()
+{
+    // Applied before the window first reaches the screen: only then does the window
+    // manager take the position as the frame's, which is what the size handler saves.
+    // Once the window is on screen a move would place the client area there instead,
+    // and every session would start a title bar higher than the last.
+    const SavedGeometry saved = ReadMainSize(mSettingsFile);
+    const QSize size(saved.width.value_or(width()), saved.height.value_or(height()));
+    QList<QRect> areas;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        areas.append(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            areas.append(screen->availableGeometry());
+    }
+    // The frame is not known before the first showing; the margins of a frame already
+    // drawn (a window shown before) count when there are any.
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    resize(size);
+    move(PlaceOnScreens(QPoint(saved.left, saved.top), size, frameExtra.expandedTo({0, 0}), areas));
+}
+
 void TFMain::FirstShow()
 {
     ShowStartProgress(8, 1, QStringLiteral("A inicializar variáveis..."));
 
-    const SavedGeometry saved = ReadMainSize(mSettingsFile);
-    resize(saved.width.value_or(width()), saved.height.value_or(height()));
-    move(saved.left, saved.top);
+    // The saved geometry was applied just before this showing (RestoreMainGeometry).
 
     if (!QDir().mkpath(mTempFolder)) {
         // Without tmpdir nothing can be sent, imported or burnt: stop here, before the

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -56,6 +57,35 @@ private:
     bool mDone = false;
 };
 
+// Serves a later start's request from the event loop. An open viewer or editor is asked
+// once to close, and the request waits until its modal loop has returned, so viewers are
+// never stacked inside one another.
+void ServeRequest(TFMain& window, const QStringList& files, bool closeAsked = false)
+{
+    if (window.mViewerOpen) {
+        if (!closeAsked && window.closeViewerHook)
+            window.closeViewerHook();
+        QTimer::singleShot(50, &window, [&window, files] { ServeRequest(window, files, true); });
+        return;
+    }
+    if (files.isEmpty())
+        window.BringToFront();
+    else
+        window.OpenRequestedFiles(files);
+}
+
+// Another live Vevez holds the home folder but does not answer. Said on the terminal
+// always, and in a box wherever somebody can see one.
+void ReportBusy(const QString& home)
+{
+    const QString text = SingleInstance::BusyText(home);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        ShowMessage(nullptr, QMessageBox::Warning, text);
+}
+
 void CloseModalWindows()
 {
     for (int i = 0; i < 10; ++i) {
@@ -87,13 +117,18 @@ int RunVevez(int& argc, char** argv)
     SetProgramFolder(home);
     const QStringList files = FileArguments(arguments);
 
+    // Even a timing run never works beside another Vevez on the same home folder; it
+    // only hands nothing over.
     SingleInstance instance(home);
-    if (!options.benchStartup) {
-        if (instance.handOver(files)) {
-            qCInfo(lcApp) << "Vevez is already running for" << home << "- files handed over";
-            return 0;
-        }
-        instance.listen();
+    switch (instance.start(options.benchStartup ? QStringList() : files)) {
+    case SingleInstance::Start::Run:
+        break;
+    case SingleInstance::Start::HandedOver:
+        qCInfo(lcApp) << "Vevez is already running for" << home << "- files handed over";
+        return 0;
+    case SingleInstance::Start::Busy:
+        ReportBusy(home);
+        return 1;
     }
 
     TFMain window(home);
@@ -103,12 +138,7 @@ int RunVevez(int& argc, char** argv)
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     [&window](const QStringList& handed) {
-                         if (handed.isEmpty())
-                             window.BringToFront();
-                         else
-                             window.OpenRequestedFiles(handed);
-                     });
+                     [&window](const QStringList& handed) { ServeRequest(window, handed); });
 
     ExposeWatcher watcher(clock);
     if (options.benchStartup) {

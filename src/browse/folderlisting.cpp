@@ -134,6 +134,17 @@ FolderListing::~FolderListing()
         mCancel->store(true);
     mIndexPass.waitForFinished();
     mPool.waitForDone();
+    if (mRunning && mWriterState && mCatalogue) {
+        // Cut short by its owner: the rows already made are kept, and the writer thread
+        // lets go of its connection as finish() would have done.
+        writeBatch();
+        const Catalogue* catalogue = mCatalogue;
+        const std::shared_ptr<WriterState> state = mWriterState;
+        mWriterPool.start([catalogue, state] {
+            state->writer.reset();
+            catalogue->closeThreadConnection();
+        });
+    }
     mWriterPool.waitForDone();
 }
 

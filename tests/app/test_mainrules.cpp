@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <climits>
+
 using namespace vevez;
 
 namespace {
@@ -120,6 +122,43 @@ TEST_F(MainSizeTest, AppliesOnlySizesAboveTheMinimumAndReadsMissingPlacesAsMinus
         EXPECT_EQ(g.width, c.width);
         EXPECT_EQ(g.top, c.top);
         EXPECT_EQ(g.left, c.left);
+    }
+}
+
+TEST(PlaceOnScreens, KeepsTheWholeWindowOnAScreen)
+{
+    // One screen with a panel along its bottom; a second to its right.
+    const QRect single(0, 0, 1280, 1000);
+    const QRect right(1280, 0, 1920, 1080);
+    const QSize client(956, 779);
+    const QSize frame(2, 26); // what the window manager's frame adds
+    const int lastLeft = 1280 - 958, lastTop = 1000 - 805;
+    struct Case
+    {
+        const char* name;
+        QList<QRect> screens;
+        QPoint saved;
+        QSize client;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"on screen: unchanged", {single}, {100, 50}, client, {100, 50}},
+        {"never saved (-1, -1)", {single}, {-1, -1}, client, {0, 0}},
+        {"absurd top", {single}, {10, -5000000}, client, {10, 0}},
+        {"absurd left and top", {single}, {2147483000, 2147483000}, client, {lastLeft, lastTop}},
+        {"lowest int", {single}, {INT_MIN, INT_MIN}, client, {0, 0}},
+        {"half off the right edge", {single}, {900, 100}, client, {lastLeft, 100}},
+        {"below the panel", {single}, {100, 900}, client, {100, lastTop}},
+        {"larger than the screen", {single}, {-50, 300}, {3000, 2000}, {0, 0}},
+        {"on the second screen", {single, right}, {1500, 100}, client, {1500, 100}},
+        {"mostly on the second", {single, right}, {1200, 100}, client, {1280, 100}},
+        {"on a screen that is gone", {single}, {3000, 200}, client, {lastLeft, 195}},
+        {"nearest of two when on neither", {single, right}, {4000, 100}, client, {3200 - 958, 100}},
+        {"no screen known", {}, {-5, -5}, client, {-5, -5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlaceOnScreens(c.saved, c.client, frame, c.screens), c.expected);
     }
 }
 

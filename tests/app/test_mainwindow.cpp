@@ -4,6 +4,8 @@
 #include "app/messages.h"
 #include "apptest.h"
 #include "catalogue/catalogue_files.h"
+#include "browse/folderlisting.h"
+#include "catalogue/catalogue.h"
 #include "core/homefolder.h"
 #include "core/settings.h"
 #include "support/tempdir.h"
@@ -13,11 +15,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -161,6 +169,34 @@ TEST_F(MainWindowTest, SizeOfExactlyTheMinimumIsNotApplied)
     EXPECT_EQ(w.size(), QSize(956, 779));
     // Restoring at start must not itself count as a resize by the user.
     EXPECT_EQ(ReadSettingInt(ini(), QStringLiteral("MainSize"), QStringLiteral("width"), 0), 800);
+}
+
+TEST_F(MainWindowTest, SavedPlacesOffEveryScreenAreBroughtBack)
+{
+    struct Case
+    {
+        const char* ini;
+        const char* top; // as saved, kept as it was
+    };
+    const Case cases[] = {
+        {"[MainSize]\ntop=-5000000\nleft=-5000000\n", "-5000000"},
+        {"[MainSize]\ntop=99999999\nleft=2000000000\nheight=700\nwidth=1000\n", "99999999"},
+        {"[MainSize]\ntop=\nleft=\n", ""}, // never saved: -1, -1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        write(QStringLiteral("home/VEVEZ.INI"), c.ini);
+        TFMain& w = shown();
+        const QRect screen = w.screen()->availableGeometry();
+        const QPoint corner = w.frameGeometry().topLeft();
+        EXPECT_TRUE(screen.contains(corner)) << corner.x() << "," << corner.y();
+        // Brought back for this session only: nothing is written until the user resizes.
+        EXPECT_EQ(ReadSetting(ini(), QStringLiteral("MainSize"), QStringLiteral("top")),
+                  QLatin1String(c.top));
+        mWindow->mSystemShutdown = true;
+        mWindow->close();
+        mWindow.reset();
+    }
 }
 
 TEST_F(MainWindowTest, UnwritableHomeFolderIsRefusedWithTheMessage)
@@ -559,4 +595,76 @@ TEST_F(MainWindowTest, ShowingAgainRunsTheDeferredStartOnlyWithoutReShow)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.TimerInicio->isActive());
     EXPECT_EQ(w.RequestList(), QStringList{QStringLiteral("/f/a.jpg")});
+}
+
+TEST_F(MainWindowTest, ClosingDuringAListingStopsItBeforeTheCatalogueGoes)
+{
+    // Enough photos that the listing is still decoding when the window is closed.
+    const QString folder = path(QStringLiteral("muitas"));
+    QDir().mkpath(folder);
+    constexpr int kPhotos = 200;
+    for (int i = 0; i < kPhotos; ++i) {
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(VEVEZ_FIXTURES_DIR "/IPTC.jpg"),
+                        folder + QStringLiteral("/foto_%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+    }
+    // The start folder is empty, so the deferred start's listing is over at once.
+    QDir().mkpath(path(QStringLiteral("vazia")));
+    write(QStringLiteral("home/VEVEZ.INI"),
+          "[StartUp]\nTips=OFF\n[Path]\nBaseDir=" + path(QStringLiteral("vazia")).toUtf8() + "\n");
+    TFMain& w = shown();
+    w.TimerInicio->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.mListingBusy; }, 30000));
+    w.mListing->setWriteBatch(1); // a writer task for every photo
+    QSignalSpy started(w.mListing, &FolderListing::started);
+    w.OpenFolder(folder);
+    // Waited for by polling: a quit left posted by an earlier window would end a
+    // signal spy's own event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() > 0; }, 30000));
+    ASSERT_TRUE(w.mListing->isRunning());
+
+    // The window's own connection to the catalogue (this thread's) lives exactly as long
+    // as the catalogue; the listing's threads have connections of their own.
+    const QString windowConnection = QStringLiteral("vevez-%1-%2")
+                                         .arg(quintptr(&w.catalogue()), 0, 16)
+                                         .arg(quintptr(QThread::currentThreadId()), 0, 16);
+    const auto catalogueAlive = [&] { return QSqlDatabase::contains(windowConnection); };
+    ASSERT_TRUE(catalogueAlive());
+    // The toolbar is among the first children to go when the window is destroyed: by
+    // then the listing must have ended, or its threads would outlive the catalogue.
+    QPointer<FolderListing> listing(w.mListing);
+    bool listingOutlivedCatalogue = false;
+    QObject::connect(w.ToolBarBtn, &QObject::destroyed, [&] {
+        if (listing && !catalogueAlive())
+            listingOutlivedCatalogue = true;
+    });
+
+    w.mSystemShutdown = true;
+    w.close();
+    mWindow.reset();
+    EXPECT_FALSE(listingOutlivedCatalogue);
+    EXPECT_TRUE(listing.isNull());
+
+    // The catalogue is whole: each photo decoded before the close has one row, and a
+    // later listing finds the rest.
+    Catalogue catalogue;
+    QString error;
+    ASSERT_TRUE(catalogue.open(QDir(mHome).filePath(QStringLiteral("vevez.db")), &error))
+        << error.toStdString();
+    QSqlQuery rows = RunQuery(catalogue.database(),
+                              QStringLiteral("select count(*), count(distinct file) from AuxThumb "
+                                             "where path=?"),
+                              {folder});
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), rows.value(1).toInt());
+    EXPECT_LE(rows.value(0).toInt(), kPhotos);
+    rows.finish();
+    FolderListing again(&catalogue);
+    QSignalSpy finished(&again, &FolderListing::finished);
+    ASSERT_TRUE(again.start(folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+    const auto result = finished.at(0).at(0).value<ListingResult>();
+    EXPECT_EQ(result.listed, kPhotos);
+    EXPECT_EQ(result.fromIndex + result.generated, kPhotos);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
 }

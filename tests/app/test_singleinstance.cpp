@@ -4,12 +4,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <future>
+
+#include <signal.h>
 
 using namespace vevez;
 
@@ -17,6 +22,69 @@ class SingleInstanceTest : public TempDirTest
 {
 protected:
     void SetUp() override { EnsureApplication(); }
+
+    void TearDown() override
+    {
+        // A failed check must not leave a stopped or running program behind.
+        for (QProcess* process : mProcesses) {
+            if (process->state() != QProcess::NotRunning) {
+                ::kill(pid_t(process->processId()), SIGCONT);
+                process->kill();
+                process->waitForFinished(5000);
+            }
+            delete process;
+        }
+    }
+
+    // The real program, offscreen, answering Yes to its questions.
+    QProcess& startVevez(const QStringList& arguments)
+    {
+        auto* process = new QProcess;
+        mProcesses.push_back(process);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VEVEZ_TEST_AUTO_CONFIRM"), QStringLiteral("yes"));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(path(QString()));
+        process->start(QStringLiteral(VEVEZ_BINARY), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return *process;
+    }
+
+    // Waits (serving this process's events) until the program has ended.
+    static void waitEnded(QProcess& process, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs)
+            QTest::qWait(20);
+    }
+
+    // A home folder whose program starts quietly: no tip of the day, an empty photo
+    // folder to list.
+    QString quietHome()
+    {
+        const QString home = path(QStringLiteral("home"));
+        QDir().mkpath(path(QStringLiteral("fotos")));
+        write(QStringLiteral("home/VEVEZ.INI"), "[StartUp]\nTips=OFF\n[Path]\nBaseDir=" +
+                                                    path(QStringLiteral("fotos")).toUtf8() + "\n");
+        return home;
+    }
+
+    // Waits until a program on the home folder answers a later start.
+    static bool answers(const QString& home, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            if (SingleInstance(home).handOver({}, 1000))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    std::vector<QProcess*> mProcesses;
 };
 
 TEST_F(SingleInstanceTest, NamesDependOnTheHomeFolderOnly)
@@ -88,6 +156,10 @@ TEST_F(SingleInstanceTest, StaleSocketFromACrashIsReplaced)
 TEST_F(SingleInstanceTest, SecondStartOfTheProgramHandsOverAndEnds)
 {
     const QString home = path(QStringLiteral("home"));
+    QDir().mkpath(home);
+    // This test stands for the running program, so it holds the home folder's lock.
+    QLockFile lock(SingleInstance::LockFileName(home));
+    ASSERT_TRUE(lock.tryLock(0));
     SingleInstance running(home);
     ASSERT_TRUE(running.listen());
     QSignalSpy spy(&running, &SingleInstance::activationRequested);
@@ -114,4 +186,121 @@ TEST_F(SingleInstanceTest, SecondStartOfTheProgramHandsOverAndEnds)
                            QStringLiteral("/abs/b.jpg")}));
     // It never got as far as its own window: nothing was written in the home folder.
     EXPECT_FALSE(QFile::exists(QDir(home).filePath(QStringLiteral("VEVEZ.INI"))));
+}
+
+TEST_F(SingleInstanceTest, TheLockDecidesWhoRuns)
+{
+    const QString home = path(QStringLiteral("home"));
+    SingleInstance first(home);
+    ASSERT_EQ(first.start({}), SingleInstance::Start::Run);
+    EXPECT_TRUE(QFile::exists(SingleInstance::LockFileName(home)));
+
+    // A holder that is alive but does not answer (its socket is closed here): the later
+    // start neither runs nor takes the socket.
+    QSignalSpy spy(&first, &SingleInstance::activationRequested);
+    QLocalServer::removeServer(first.serverName());
+    SingleInstance second(home);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(second.start({QStringLiteral("/f/a.jpg")}, 400), SingleInstance::Start::Busy);
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(second.handOver({}, 200)); // second is not listening either
+}
+
+TEST_F(SingleInstanceTest, RequestsArriveOnlyAfterTheSocketsSignalHasReturned)
+{
+    const QString home = path(QStringLiteral("home"));
+    SingleInstance first(home);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy spy(&first, &SingleInstance::activationRequested);
+    // A second handler on each incoming socket runs after the instance's own, still
+    // inside the socket's readyRead: the request must not have been delivered yet, or a
+    // receiver's modal window (the viewer) would run with the socket's signal on the stack.
+    auto* server = first.findChild<QLocalServer*>();
+    ASSERT_NE(server, nullptr);
+    bool deliveredInsideTheSignal = false;
+    QObject::connect(server, &QLocalServer::newConnection, &first, [&] {
+        for (QLocalSocket* socket : first.findChildren<QLocalSocket*>()) {
+            QObject::connect(socket, &QLocalSocket::readyRead, &first, [&] {
+                if (spy.count() > 0)
+                    deliveredInsideTheSignal = true;
+            });
+        }
+    });
+    auto handed = std::async(std::launch::async, [home] {
+        return SingleInstance(home).handOver({QStringLiteral("/f/a.jpg")}, 5000);
+    });
+    while (handed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(10);
+    EXPECT_TRUE(handed.get());
+    EXPECT_TRUE(spy.count() == 1 || spy.wait(2000));
+    EXPECT_FALSE(deliveredInsideTheSignal);
+}
+
+TEST_F(SingleInstanceTest, PhotoFromASecondStartIsViewedAndTheProgramSurvivesClosingIt)
+{
+    const QString home = quietHome();
+    const QString photo = QStringLiteral(VEVEZ_FIXTURES_DIR "/Reagan.jpg");
+    ASSERT_TRUE(QFile::exists(photo));
+    // The first program closes whatever is modal (the viewer), then itself, after 15 s.
+    QProcess& first =
+        startVevez({QStringLiteral("--home"), home, QStringLiteral("--quit-after-ms=15000")});
+    ASSERT_TRUE(answers(home)) << first.readAll().toStdString();
+
+    // What "Open with Vevez" of a file manager does while Vevez runs.
+    QProcess& second = startVevez({QStringLiteral("--home"), home, photo});
+    waitEnded(second);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+
+    waitEnded(first);
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << first.readAll().toStdString();
+    EXPECT_EQ(first.exitCode(), 0);
+    // The viewer really was open on the handed photo: it keeps its placement on closing.
+    EXPECT_TRUE(QFile::exists(QDir(home).filePath(QStringLiteral("ph.ini"))));
+    // And it let go of the home folder.
+    EXPECT_FALSE(QFile::exists(SingleInstance::LockFileName(home)));
+}
+
+TEST_F(SingleInstanceTest, ASecondStartNeverRunsBesideAProgramThatDoesNotAnswer)
+{
+    const QString home = quietHome();
+    QProcess& first =
+        startVevez({QStringLiteral("--home"), home, QStringLiteral("--quit-after-ms=30000")});
+    ASSERT_TRUE(answers(home)) << first.readAll().toStdString();
+    const QByteArray settingsBefore = read(QDir(home).filePath(QStringLiteral("VEVEZ.INI")));
+
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    QProcess& second =
+        startVevez({QStringLiteral("--home"), home, QStringLiteral("--quit-after-ms=2000")});
+    waitEnded(second);
+    ::kill(pid_t(first.processId()), SIGCONT);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(second.readAllStandardError()).contains(SingleInstance::BusyText(home)));
+    EXPECT_EQ(read(QDir(home).filePath(QStringLiteral("VEVEZ.INI"))), settingsBefore);
+
+    // The first still owns its socket and its home folder.
+    EXPECT_TRUE(answers(home, 10000));
+    first.kill();
+    waitEnded(first);
+}
+
+TEST_F(SingleInstanceTest, TheLockOfAProgramThatWasKilledIsStale)
+{
+    const QString home = quietHome();
+    QProcess& killed = startVevez({QStringLiteral("--home"), home});
+    ASSERT_TRUE(answers(home)) << killed.readAll().toStdString();
+    killed.kill(); // SIGKILL: the lock file and the socket file stay behind
+    waitEnded(killed);
+    ASSERT_TRUE(QFile::exists(SingleInstance::LockFileName(home)));
+
+    QProcess& next =
+        startVevez({QStringLiteral("--home"), home, QStringLiteral("--quit-after-ms=3000")});
+    EXPECT_TRUE(answers(home)) << next.readAll().toStdString();
+    waitEnded(next);
+    EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next.exitCode(), 0) << next.readAll().toStdString();
 }
