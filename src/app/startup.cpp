@@ -6,9 +6,11 @@
 #include "icons.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "platform/decoderpool.h"
 #include "singleinstance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
@@ -83,6 +85,8 @@ int RunVevez(int& argc, char** argv)
     const StartOptions options = ParseStartOptions(arguments);
     const QString home = ResolveHomeFolder(arguments, qEnvironmentVariable("VEVEZ_HOME"));
     SetProgramFolder(home);
+    // Files that crashed the decoding helper stay unread across starts until they change.
+    platform::SetDecoderFailureList(QDir(home).filePath(QStringLiteral("decoder-failures.txt")));
     const QStringList files = FileArguments(arguments);
 
     SingleInstance instance(home);

@@ -31,6 +31,7 @@ public:
         TopTextRole,
         BottomTextRole,
         JpegRole,
+        UnreadableNameRole,
     };
 
     explicit ThumbModel(QObject* parent = nullptr);
