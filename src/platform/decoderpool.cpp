@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -127,10 +128,14 @@ public:
             while (!idle.empty()) {
                 *worker = idle.back();
                 idle.pop_back();
-                // One that died while idle (killed from outside) is not this file's fault.
-                if (::waitpid(worker->pid, nullptr, WNOHANG) == 0)
+                // An idle helper says nothing: an end of file or a hang-up on its socket
+                // means it died while idle (killed from outside), not this file's fault.
+                pollfd idleCheck{worker->fd, POLLIN, 0};
+                if (::poll(&idleCheck, 1, 0) == 0)
                     return true;
+                ::kill(worker->pid, SIGKILL);
                 ::close(worker->fd);
+                ::waitpid(worker->pid, nullptr, 0);
                 --live;
             }
             if (live < most) {

@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 using namespace vevez::platform;
@@ -205,6 +208,44 @@ TEST_F(MisbehavingHelper, AHelperThatHangsIsStoppedWithoutBlamingTheFileForGood)
     EXPECT_TRUE(error.contains(QStringLiteral("demorou"))) << error.toStdString();
     EXPECT_FALSE(IsKnownDecoderCrasher(hanging));
     EXPECT_EQ(LoadWithImageLibrary(write("bom.pcx", "x"), {260, false, false}).size(), QSize(4, 4));
+}
+
+// The helpers this test program started (its children).
+std::vector<pid_t> OwnChildren()
+{
+    std::vector<pid_t> children;
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> pids = list.readAll().simplified().split(' ');
+        for (const QByteArray& pid : pids)
+            if (!pid.isEmpty())
+                children.push_back(pid_t(pid.toInt()));
+    }
+    return children;
+}
+
+TEST_F(Decoders, HelpersKilledWhileIdleAreReplacedWithoutBlamingTheNextFile)
+{
+    ASSERT_TRUE(QFile::copy(Fixture("PCX.pcx"), path(QStringLiteral("a.pcx"))));
+    ASSERT_TRUE(QFile::copy(Fixture("PCX.pcx"), path(QStringLiteral("b.pcx"))));
+    EXPECT_EQ(LoadWithImageLibrary(path(QStringLiteral("a.pcx")), {260, false, false}).size(),
+              QSize(8, 8));
+    const std::vector<pid_t> helpers = OwnChildren();
+    ASSERT_FALSE(helpers.empty());
+    for (const pid_t pid : helpers)
+        ::kill(pid, SIGKILL);
+    const int started = DecoderHelpersStarted();
+    QString error;
+    EXPECT_EQ(
+        LoadWithImageLibrary(path(QStringLiteral("b.pcx")), {260, false, false}, &error).size(),
+        QSize(8, 8))
+        << error.toStdString();
+    EXPECT_FALSE(IsKnownDecoderCrasher(path(QStringLiteral("b.pcx"))));
+    EXPECT_EQ(DecoderHelpersStarted() - started, 1);
 }
 
 // A mutant of the bytes: a few bytes changed in the header or anywhere, an offset
