@@ -121,7 +121,10 @@ public:
         return true;
     }
 
-    bool acquire(Worker* worker, QString* error)
+    // An idle helper, or a new one. `fresh` asks for a helper started for this request:
+    // an idle one may have died unnoticed as well, and a file is only blamed for what a
+    // new helper does with it.
+    bool acquire(Worker* worker, QString* error, bool fresh)
     {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -131,12 +134,15 @@ public:
                 // An idle helper says nothing: an end of file or a hang-up on its socket
                 // means it died while idle (killed from outside), not this file's fault.
                 pollfd idleCheck{worker->fd, POLLIN, 0};
-                if (::poll(&idleCheck, 1, 0) == 0)
+                if (!fresh && ::poll(&idleCheck, 1, 0) == 0)
                     return true;
+                // Dead, or let go to make room for a fresh one.
                 ::kill(worker->pid, SIGKILL);
                 ::close(worker->fd);
                 ::waitpid(worker->pid, nullptr, 0);
                 --live;
+                if (fresh)
+                    break;
             }
             if (live < most) {
                 ++live;
@@ -280,7 +286,7 @@ QImage DecodeInHelper(const QString& file, const ImageReadRequest& request, QStr
     // is only blamed when a fresh helper dies on it as well.
     for (int attempt = 0; attempt < 2; ++attempt) {
         Worker worker;
-        if (!pool.acquire(&worker, error))
+        if (!pool.acquire(&worker, error, attempt > 0))
             return {};
         QByteArray reply;
         auto result = decodeprotocol::ReadResult::Closed;
