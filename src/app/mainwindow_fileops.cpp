@@ -63,6 +63,8 @@ void TFMain::BuildFileOps()
 QStringList TFMain::SelectedFiles() const
 {
     QStringList files;
+    if (mLeftMode == 1 && musicSelectionHook)
+        return musicSelectionHook();
     if (!IVThumb)
         return files;
     for (const QModelIndex& index : IVThumb->selectionModel()->selectedIndexes())
