@@ -227,6 +227,11 @@ void TFMain::OpenCurrent(bool editor)
     if (row < 0)
         return;
     const ThumbCell& cell = IVThumb->thumbModel()->cell(row);
+    if (cell.unreadableName) {
+        ShowMessage(this, QMessageBox::Warning,
+                    UnreadableNameMessage(QFileInfo(cell.fileName).fileName()));
+        return;
+    }
     const bool favourites = PagC->currentWidget() == TSFav && !mChronological;
     const QString file = CellFilePath(cell, !favourites);
     if (!QFileInfo::exists(file) || (!favourites && !IsSupportedImage(file)))

@@ -6,10 +6,12 @@
 #include "icons.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "platform/decoderpool.h"
 #include "singleinstance.h"
 #include "translations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
@@ -115,6 +117,8 @@ int RunVevez(int& argc, char** argv)
     const StartOptions options = ParseStartOptions(arguments);
     const QString home = ResolveHomeFolder(arguments, qEnvironmentVariable("VEVEZ_HOME"));
     SetProgramFolder(home);
+    // Files that crashed the decoding helper stay unread across starts until they change.
+    platform::SetDecoderFailureList(QDir(home).filePath(QStringLiteral("decoder-failures.txt")));
     const QStringList files = FileArguments(arguments);
 
     // Even a timing run never works beside another Vevez on the same home folder; it

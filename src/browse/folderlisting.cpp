@@ -13,6 +13,9 @@
 #include <QSqlQuery>
 #include <QtConcurrent>
 
+#include <cstring>
+
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -31,28 +34,56 @@ QDateTime ModificationTimeUtc(const QFileInfo& info)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
+bool NameRoundTrips(const QByteArray& onDisk, const QString& decoded)
+{
+    return QFile::encodeName(decoded) == onDisk;
+}
+
+QString UnreadableNameMessage(const QString& shownName)
+{
+    return QStringLiteral("O nome do ficheiro \"%1\" não pode ser lido: foi escrito numa "
+                          "codificação que este sistema não reconhece, por isso o ficheiro não "
+                          "pode ser aberto nem guardado no índice de fotos.\n\nMude-lhe o nome "
+                          "num gestor de ficheiros e volte a abrir a pasta.")
+        .arg(shownName);
+}
+
 FolderScan EnumerateFolder(const QString& folder, const std::atomic<bool>* cancel)
 {
     FolderScan scan;
-    // Regular files only, hidden ones included: a directory, a FIFO or a device that
-    // happens to be called "x.jpg" is not a photo, and opening a FIFO would hang.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
+    // readdir rather than QDirIterator: the names come as bytes, so a name that is not
+    // valid in the system's encoding is seen (and marked) instead of silently missed.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return scan;
+    const int fd = ::dirfd(dir);
+    while (const dirent* found = ::readdir(dir)) {
         if (cancel && cancel->load()) {
             scan.cancelled = true;
             break;
         }
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!IsListedEntry(info.fileName()))
+        const char* raw = found->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
+            continue;
+        const QByteArray onDisk(raw);
+        const QString name = QFile::decodeName(onDisk);
+        if (!IsListedEntry(name))
+            continue;
+        // Regular files only, links to files followed: a directory, a FIFO or a device
+        // that happens to be called "x.jpg" is not a photo, and opening a FIFO would hang.
+        struct stat st;
+        if (::fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
         ListedEntry entry;
-        entry.name = info.fileName();
-        entry.modified = ModificationTimeUtc(info);
-        entry.size = info.size();
+        entry.name = name;
+        entry.unreadableName = !NameRoundTrips(onDisk, name);
+        entry.modified = QDateTime::fromMSecsSinceEpoch(
+            qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        entry.size = qint64(st.st_size);
         scan.totalBytes += entry.size;
         scan.entries.append(std::move(entry));
     }
+    ::closedir(dir);
     // The directory gives its entries in no useful order; people look for them by name.
     if (!scan.cancelled)
         SortByName(scan.entries, [](const ListedEntry& e) -> const QString& { return e.name; });
@@ -229,11 +260,14 @@ void FolderListing::submitMore()
     while (!mCancel->load() && mInFlight < mMaxInFlight && mNextSubmit < mToMake.size()) {
         const int sequence = mNextSubmit++;
         const ListedEntry& listed = mToMake.at(sequence);
-        if (!IsSupportedImage(listed.name)) {
+        if (!IsSupportedImage(listed.name) || listed.unreadableName) {
             // Counted in the title, advancing the bar when present, never a cell.
             auto entry = std::make_shared<IndexEntry>();
             entry->file = listed.name;
-            entry->exists = QFileInfo::exists(IndexFilePath(mFolder, listed.name));
+            // A name that cannot be read cannot be looked up either: the enumeration
+            // has just seen the file.
+            entry->exists =
+                listed.unreadableName || QFileInfo::exists(IndexFilePath(mFolder, listed.name));
             mArrived.emplace(sequence, std::move(entry));
             continue;
         }
@@ -278,12 +312,24 @@ void FolderListing::decoded(int sequence, const std::shared_ptr<IndexEntry>& ent
          it = mArrived.find(mNextDeliver)) {
         std::shared_ptr<IndexEntry> next = it->second;
         mArrived.erase(it);
+        const bool unreadableName = mToMake.at(mNextDeliver).unreadableName;
         ++mNextDeliver;
         if (!next->exists)
             continue;
         ++mProgress;
         if (!IsSupportedImage(next->file))
             continue;
+        if (unreadableName) {
+            // Shown, marked, and never written to the index under a wrong name.
+            if (!mCancel->load()) {
+                ThumbCell cell;
+                cell.fileName = IndexFilePath(mFolder, next->file);
+                cell.bottomText = QStringLiteral("nome ilegível");
+                cell.unreadableName = true;
+                mOutCells.append(std::move(cell));
+            }
+            continue;
+        }
         if (!mCancel->load()) {
             ThumbCell cell;
             cell.fileName = IndexFilePath(mFolder, next->file);

@@ -32,6 +32,10 @@ struct ListedEntry
     qint64 size = 0;
     // The aux of the file's out-of-date index row; the fresh row takes its place.
     qint64 replaces = 0;
+    // The name on disk is not valid in the system's encoding (a name such as
+    // "bad\xff.jpg" from another system): it cannot be opened by the name shown, so it
+    // is listed as a marked cell and never decoded or indexed.
+    bool unreadableName = false;
 };
 
 struct FolderScan
@@ -45,9 +49,16 @@ struct FolderScan
 QDateTime ModificationTimeUtc(const QFileInfo& info);
 
 // Reads the folder's entries and keeps the regular files that the listing rule takes
-// (pictures Qt or the extension table knows, and ".MP3" names). Stops early once
-// *cancel turns true.
+// (pictures Qt or the extension table knows, and ".MP3" names), hidden ones included,
+// those with unreadable names marked. Stops early once *cancel turns true.
 FolderScan EnumerateFolder(const QString& folder, const std::atomic<bool>* cancel = nullptr);
+
+// Whether a name read from the disk survives decoding and encoding again; when not,
+// the file cannot be reached by its decoded name.
+bool NameRoundTrips(const QByteArray& onDisk, const QString& decoded);
+
+// What the user is told when a cell of a file with an unreadable name is used.
+QString UnreadableNameMessage(const QString& shownName);
 
 // The title of the thumbnail area: three blanks, the count, " ficheiros (", the size ")".
 QString ListingTitle(int fileCount, qint64 totalBytes);

@@ -17,11 +17,15 @@ struct ThumbCell
     QString fileName;
     QString topText;
     QString bottomText;
-    // The thumbnail as a JPEG file; empty draws an empty cell.
+    // The thumbnail as a JPEG file; empty (and no picture) draws the broken-picture
+    // mark of a file that could not be read.
     QByteArray jpeg;
     // A picture already decoded by whoever made the cell. The model moves it into its
     // cache on insertion and never keeps it in the cell.
     QImage picture;
+    // The file's name on disk is not valid in the system's encoding: fileName is only
+    // an approximation that cannot be opened. Drawn with its own mark.
+    bool unreadableName = false;
 };
 
 } // namespace vevez

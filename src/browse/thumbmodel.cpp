@@ -63,8 +63,13 @@ QVariant ThumbModel::data(const QModelIndex& index, int role) const
     case BottomTextRole:
         return c.bottomText;
     case Qt::ToolTipRole:
+        if (c.unreadableName)
+            return QStringLiteral("Nome ilegível: %1").arg(c.fileName);
+        return c.fileName;
     case FileNameRole:
         return c.fileName;
+    case UnreadableNameRole:
+        return c.unreadableName;
     case TopTextRole:
         return c.topText;
     case JpegRole:

@@ -32,6 +32,7 @@ public:
         TopTextRole,
         BottomTextRole,
         JpegRole,
+        UnreadableNameRole,
     };
 
     explicit ThumbModel(QObject* parent = nullptr);

@@ -2,6 +2,9 @@
 
 #include <QContextMenuEvent>
 #include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
 
 namespace vevez {
 
@@ -9,6 +12,63 @@ namespace {
 
 constexpr int kFrame = 3;   // selection frame
 constexpr int kPadding = 4; // between frame and picture
+
+// The mark of a file that could not be read: a picture frame torn in two.
+void DrawBrokenPicture(QPainter* painter, const QRect& box)
+{
+    const int side = std::max(12, std::min(box.width(), box.height()) / 2);
+    QRectF frame(0, 0, side, side * 0.8);
+    frame.moveCenter(QRectF(box).center());
+    const qreal crackX = frame.left() + frame.width() * 0.55;
+    const QPolygonF crack{{crackX, frame.top()},
+                          {crackX - frame.width() * 0.12, frame.top() + frame.height() * 0.35},
+                          {crackX + frame.width() * 0.08, frame.top() + frame.height() * 0.6},
+                          {crackX - frame.width() * 0.05, frame.bottom()}};
+    QPen pen(QColor(235, 235, 235), std::max(2.0, side / 24.0));
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    // The left half and the right half, each a frame open along its edge of the crack.
+    const QPolygonF otherCrack = crack.translated(pen.widthF() * 2, 0);
+    painter->setPen(pen);
+    painter->drawPolyline(
+        QPolygonF{crack.first(), frame.topLeft(), frame.bottomLeft(), crack.last()});
+    painter->drawPolyline(crack);
+    painter->drawPolyline(
+        QPolygonF{otherCrack.first(), frame.topRight(), frame.bottomRight(), otherCrack.last()});
+    painter->drawPolyline(otherCrack);
+    // A mountain and a sun, the usual sign for a picture, on the left half.
+    painter->drawLine(
+        QPointF(frame.left() + frame.width() * 0.1, frame.bottom() - side * 0.1),
+        QPointF(frame.left() + frame.width() * 0.3, frame.top() + frame.height() * 0.5));
+    painter->drawEllipse(
+        QPointF(frame.left() + frame.width() * 0.25, frame.top() + frame.height() * 0.28),
+        side * 0.06, side * 0.06);
+    // A red corner so that it reads as a fault, not as a drawing.
+    painter->setPen(QPen(QColor(220, 40, 40), pen.widthF()));
+    painter->drawLine(frame.bottomRight() + QPointF(-side * 0.25, 0), frame.bottomRight());
+    painter->drawLine(frame.bottomRight() + QPointF(0, -side * 0.25), frame.bottomRight());
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+// The mark of a file whose name cannot be read: a question mark on an amber disc.
+void DrawUnreadableName(QPainter* painter, const QRect& box)
+{
+    const int side = std::max(12, std::min(box.width(), box.height()) / 2);
+    QRectF disc(0, 0, side, side);
+    disc.moveCenter(QRectF(box).center());
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(240, 170, 30));
+    painter->drawEllipse(disc);
+    QFont font = painter->font();
+    font.setBold(true);
+    font.setPixelSize(std::max(8, int(side * 0.7)));
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    painter->drawText(disc, Qt::AlignCenter, QStringLiteral("?"));
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
 
 } // namespace
 
@@ -41,11 +101,17 @@ void ThumbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QString top = index.data(ThumbModel::TopTextRole).toString();
     const QRect box = pictureRect(cell, option.fontMetrics, !top.isEmpty());
     if (model) {
-        const QImage picture = model->picture(index.row(), box.size());
+        const QImage picture = index.data(ThumbModel::UnreadableNameRole).toBool()
+                                   ? QImage()
+                                   : model->picture(index.row(), box.size());
         if (!picture.isNull()) {
             QRect target(QPoint(0, 0), picture.size());
             target.moveCenter(box.center());
             painter->drawImage(target.topLeft(), picture);
+        } else if (index.data(ThumbModel::UnreadableNameRole).toBool()) {
+            DrawUnreadableName(painter, box);
+        } else {
+            DrawBrokenPicture(painter, box);
         }
     }
 

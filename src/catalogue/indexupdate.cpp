@@ -36,12 +36,22 @@ QString UpdateDiscSpaceText(qint64 bytes)
     return SizeText(bytes);
 }
 
-QString UpdateDoneMessage(int files, qint64 seconds, qint64 totalBytes)
+QString UpdateDoneMessage(int files, qint64 seconds, qint64 totalBytes, int unreadableFiles,
+                          int unreadableFolders)
 {
-    return QStringLiteral("Processamento concluído!\n\nTotal de ficheiros: ") +
-           QString::number(files) + QStringLiteral("\nEspaço em disco: ") +
-           UpdateDiscSpaceText(totalBytes) + QStringLiteral("\nProcessado em : ") +
-           QString::number(seconds);
+    QString text = QStringLiteral("Processamento concluído!\n\nTotal de ficheiros: ") +
+                   QString::number(files) + QStringLiteral("\nEspaço em disco: ") +
+                   UpdateDiscSpaceText(totalBytes) + QStringLiteral("\nProcessado em : ") +
+                   QString::number(seconds);
+    if (unreadableFiles > 0)
+        text += QStringLiteral("\n\nFicheiros com nome ilegível (não indexados): ") +
+                QString::number(unreadableFiles);
+    if (unreadableFolders > 0)
+        text += QStringLiteral("\nPastas com nome ilegível (não lidas): ") +
+                QString::number(unreadableFolders);
+    if (unreadableFiles > 0 || unreadableFolders > 0)
+        text += QStringLiteral("\nMude-lhes o nome num gestor de ficheiros e actualize de novo.");
+    return text;
 }
 
 bool MatchesScanMask(const QString& fileName)
@@ -67,10 +77,12 @@ struct IndexUpdate::FolderBatch
         qint64 size = 0;
         qint64 modifiedMs = 0; // UTC milliseconds since the epoch
         State state = State::New;
-        qint64 aux = 0; // the stale row of a changed file
+        qint64 aux = 0;              // the stale row of a changed file
+        bool unreadableName = false; // not valid in the system's encoding
     };
     QString folder;
     std::vector<File> files;
+    int unreadableFolders = 0;
 };
 
 namespace {
@@ -141,7 +153,12 @@ void ReadFolder(const QString& folder, IndexUpdate::FolderBatch* batch, QStringL
                 continue;
         }
         if (type == DT_DIR) {
-            subfolders->append(QDir(folder).filePath(QFile::decodeName(name)));
+            const QString subfolder = QFile::decodeName(name);
+            // A name that does not read back cannot be opened by its decoded form.
+            if (QFile::encodeName(subfolder) != QByteArray(name))
+                ++batch->unreadableFolders;
+            else
+                subfolders->append(QDir(folder).filePath(subfolder));
             continue;
         }
         if (type != DT_REG || !haveInfo)
@@ -151,6 +168,7 @@ void ReadFolder(const QString& folder, IndexUpdate::FolderBatch* batch, QStringL
             continue;
         IndexUpdate::FolderBatch::File file;
         file.name = fileName;
+        file.unreadableName = QFile::encodeName(fileName) != QByteArray(name);
         file.size = qint64(info.st_size);
         file.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
         batch->files.push_back(std::move(file));
@@ -268,6 +286,7 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
     if (generation != mGeneration || mCancelled)
         return;
     emit folderEntered(batch->folder);
+    mCounters.unreadableFolders += batch->unreadableFolders;
     if (mCancelled || batch->files.empty())
         return; // a handler of the folder event may have cancelled
     const QSqlDatabase db = mCatalogue->database();
@@ -275,6 +294,12 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
         ++mCounters.filesFound;
         mCounters.totalBytes += file.size;
         mCounters.lastFile = file.name;
+        if (file.unreadableName) {
+            ++mCounters.unreadableNames;
+            qCWarning(lcCatalogue)
+                << "name cannot be read, not indexed:" << batch->folder << file.name;
+            continue;
+        }
         if (file.state == FolderBatch::State::Unchanged)
             continue;
         const bool changed = file.state == FolderBatch::State::Changed;

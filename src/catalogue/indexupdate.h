@@ -37,8 +37,10 @@ struct IndexEntry;
 QString UpdateFolderText(const QString& folder);
 // The disk space as the window shows it ("#,##0.#" and " Kb" / " Mb").
 QString UpdateDiscSpaceText(qint64 bytes);
-// The message shown when the scan has finished.
-QString UpdateDoneMessage(int files, qint64 seconds, qint64 totalBytes);
+// The message shown when the scan has finished; files and folders whose names cannot be
+// read (not valid in the system's encoding) are named apart, as they were not indexed.
+QString UpdateDoneMessage(int files, qint64 seconds, qint64 totalBytes, int unreadableFiles = 0,
+                          int unreadableFolders = 0);
 // The scan mask: the file name ends with one of the extensions of the supported-
 // extension table (any letter case).
 bool MatchesScanMask(const QString& fileName);
@@ -50,6 +52,10 @@ struct UpdateCounters
     qint64 totalBytes = 0;  // "Ocupação no disco...."
     qint64 rowsInIndex = 0; // "Total na Base Dados.."
     QString lastFile;       // "Ficheiro."
+    // Counted in filesFound but never indexed: no row can be written under a name that
+    // does not read back as the file's own.
+    int unreadableNames = 0;
+    int unreadableFolders = 0; // folders whose names cannot be read, not entered
 };
 
 class IndexUpdate : public QObject

@@ -4,9 +4,11 @@
 #include <QString>
 
 // Reads any picture the program supports: Qt's image plug-ins for the common formats
-// (JPEG decoded DCT-scaled straight to the box), LibRaw for camera RAW files, and
-// Magick++ for the long tail of the supported-extension table. Safe to call from
-// several threads at once. No exception or foreign type crosses this header.
+// (JPEG decoded DCT-scaled straight to the box) in this process; LibRaw for camera RAW
+// files and ImageMagick for the long tail of the supported-extension table in helper
+// processes (decoderpool.h), so that a decoder crashing on a damaged file never takes
+// the program down. Safe to call from several threads at once. No exception or foreign
+// type crosses this header.
 
 namespace vevez::platform {
 
@@ -24,7 +26,8 @@ struct ImageReadRequest
 // The picture fitted into the box and turned upright by its EXIF orientation; 1-bit
 // pictures come black on white, 8-bit grey pictures without a colour map as a grey
 // ramp, 16-bit pictures converted to 8 bits per channel. A null image when the file is
-// missing or cannot be read; *error (when given) then says why.
+// missing or cannot be read; *error (when given) then says why. A damaged file that still
+// holds a readable embedded picture (EXIF thumbnail, RAW preview) gives that picture.
 QImage LoadWithImageLibrary(const QString& file, const ImageReadRequest& request,
                             QString* error = nullptr);
 

@@ -1,6 +1,7 @@
 #include "magickreader.h"
 
 #include "platformlog.h"
+#include "readerparts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,10 @@
 
 #include <Magick++.h>
 
+#include <cstdio>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace vevez::platform {
 namespace {
@@ -67,23 +71,65 @@ std::string CoderFor(const QString& suffix)
     };
     // Coders that run scripts, fetch other files or start outside programs.
     static const QSet<QString> refused{
-        QStringLiteral("MVG"),       QStringLiteral("MSL"),   QStringLiteral("SVG"),
-        QStringLiteral("MSVG"),      QStringLiteral("TEXT"),  QStringLiteral("TXT"),
-        QStringLiteral("PS"),        QStringLiteral("PS2"),   QStringLiteral("PS3"),
-        QStringLiteral("EPS"),       QStringLiteral("EPI"),   QStringLiteral("EPT"),
-        QStringLiteral("PDF"),       QStringLiteral("XPS"),   QStringLiteral("URL"),
-        QStringLiteral("HTTP"),      QStringLiteral("HTTPS"), QStringLiteral("FTP"),
-        QStringLiteral("EPHEMERAL"), QStringLiteral("LABEL"), QStringLiteral("CAPTION"),
-        QStringLiteral("INLINE"),    QStringLiteral("SHOW"),  QStringLiteral("WIN"),
-        QStringLiteral("X"),         QStringLiteral("HTML"),  QStringLiteral("JPEG"),
-        QStringLiteral("JPG"),       QStringLiteral("JPE"),   QStringLiteral("JIF"),
-        QStringLiteral("JFIF"),      QStringLiteral("J")};
+        QStringLiteral("MVG"), QStringLiteral("MSL"), QStringLiteral("SVG"), QStringLiteral("MSVG"),
+        QStringLiteral("TEXT"), QStringLiteral("TXT"), QStringLiteral("PS"), QStringLiteral("PS2"),
+        QStringLiteral("PS3"), QStringLiteral("EPS"), QStringLiteral("EPI"), QStringLiteral("EPT"),
+        QStringLiteral("PDF"), QStringLiteral("XPS"), QStringLiteral("URL"), QStringLiteral("HTTP"),
+        QStringLiteral("HTTPS"), QStringLiteral("FTP"), QStringLiteral("EPHEMERAL"),
+        QStringLiteral("LABEL"), QStringLiteral("CAPTION"), QStringLiteral("INLINE"),
+        QStringLiteral("SHOW"), QStringLiteral("WIN"), QStringLiteral("X"), QStringLiteral("HTML"),
+        QStringLiteral("JPEG"), QStringLiteral("JPG"), QStringLiteral("JPE"), QStringLiteral("JIF"),
+        QStringLiteral("JFIF"), QStringLiteral("J"),
+        // ImageMagick's TIFF coders install process-wide libtiff handlers when they load;
+        // TIFF belongs to Qt's plug-in.
+        QStringLiteral("TIFF"), QStringLiteral("TIF"), QStringLiteral("TIFF64"),
+        QStringLiteral("PTIF"), QStringLiteral("GROUP4")};
     const QString upper = suffix.toUpper();
     const QString coder = aliases.value(upper, upper);
     if (coder.isEmpty() || refused.contains(coder))
         return {};
     return coder.toStdString();
 }
+
+// ImageMagick's handlers are process-wide; they are set for each read and put back
+// after it, so nothing else in the process ever reaches ours or ImageMagick's.
+void LogMagickMessage(const MagickCore::ExceptionType, const char* reason, const char* description)
+{
+    qCDebug(lcPlatform) << "ImageMagick:" << reason << (description ? description : "");
+}
+
+[[noreturn]] void LeaveOnFatalError(const MagickCore::ExceptionType, const char* reason,
+                                    const char* description)
+{
+    // The program sees its helper go and notes the file as one that cannot be read.
+    std::fprintf(stderr, "vevez-decode: ImageMagick: %s %s\n", reason ? reason : "",
+                 description ? description : "");
+    ::_exit(3);
+}
+
+class MagickHandlers
+{
+public:
+    MagickHandlers()
+        : mError(MagickCore::SetErrorHandler(LogMagickMessage)),
+          mWarning(MagickCore::SetWarningHandler(LogMagickMessage)),
+          mFatal(MagickCore::SetFatalErrorHandler(LeaveOnFatalError))
+    {
+    }
+    ~MagickHandlers()
+    {
+        MagickCore::SetErrorHandler(mError);
+        MagickCore::SetWarningHandler(mWarning);
+        MagickCore::SetFatalErrorHandler(mFatal);
+    }
+    MagickHandlers(const MagickHandlers&) = delete;
+    MagickHandlers& operator=(const MagickHandlers&) = delete;
+
+private:
+    MagickCore::ErrorHandler mError;
+    MagickCore::WarningHandler mWarning;
+    MagickCore::FatalErrorHandler mFatal;
+};
 
 // Reads the picture from bytes, so that ImageMagick never sees the file name: it
 // would take "[...]" in a name for a frame range and "name:" for a coder.
@@ -100,7 +146,13 @@ bool ReadBlob(Magick::Image& image, const Magick::Blob& blob, const std::string&
 
 QImage ReadWithMagick(const QString& file, QString* error)
 {
+    // Formats that Qt or LibRaw read never reach ImageMagick, damaged or not.
+    if (IsQtFormatExtension(file) || IsRawExtension(file)) {
+        *error = QStringLiteral("formato não reconhecido");
+        return {};
+    }
     InitialiseMagickOnce();
+    const MagickHandlers handlers;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = in.errorString();

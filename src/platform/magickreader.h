@@ -4,7 +4,8 @@
 #include <QString>
 
 // The long tail of the supported-extension table (PSD, PCX, SGI, SUN, XCF, ...) through
-// ImageMagick. Never used for JPEG files.
+// ImageMagick. Never used for JPEG files, nor for any format Qt or LibRaw reads. Runs
+// only in the decoding helper process (helperdecode.h).
 
 namespace vevez::platform {
 

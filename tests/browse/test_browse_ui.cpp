@@ -87,8 +87,18 @@ TEST_F(ThumbViewTest, CellsAreDrawnWithTheirColoursAndFrame)
     EXPECT_TRUE(Near(shot.pixelColor(plain.topLeft()), Qt::black));
     EXPECT_TRUE(Near(shot.pixelColor(plain.topLeft() + QPoint(2, 2)), QColor(94, 100, 157)));
     EXPECT_TRUE(Near(shot.pixelColor(plain.center().x(), plain.top() + 40), Qt::white));
-    // An empty cell shows only its background.
-    EXPECT_TRUE(Near(shot.pixelColor(empty.center().x(), empty.top() + 40), QColor(94, 100, 157)));
+    // A cell of a file that could not be read shows the broken-picture mark (light
+    // lines and a red corner), not an empty tile.
+    int light = 0, red = 0;
+    for (int y = empty.top() + 8; y < empty.bottom() - 20; ++y) {
+        for (int x = empty.left() + 8; x < empty.right() - 8; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            light += Near(c, QColor(235, 235, 235), 40) ? 1 : 0;
+            red += Near(c, QColor(220, 40, 40), 40) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(light, 60);
+    EXPECT_GT(red, 5);
     // The selected cell has a lime frame three pixels wide, the other none.
     for (int d = 0; d < 3; ++d)
         EXPECT_TRUE(
@@ -98,6 +108,24 @@ TEST_F(ThumbViewTest, CellsAreDrawnWithTheirColoursAndFrame)
     // Between the cells the view is black.
     EXPECT_TRUE(
         Near(shot.pixelColor(cellRect(0).right() + 2, cellRect(0).center().y()), Qt::black));
+}
+
+TEST_F(ThumbViewTest, ACellWhoseNameCannotBeReadHasItsOwnMark)
+{
+    ThumbCell cell;
+    cell.fileName = QStringLiteral("/fotos/m\uFFFDs.jpg");
+    cell.bottomText = QStringLiteral("nome ilegível");
+    cell.unreadableName = true;
+    cell.jpeg = Jpeg(Qt::white, QSize(260, 130)); // never drawn for such a cell
+    mView.thumbModel()->append({cell});
+    QCoreApplication::processEvents();
+    const QRect marked = cellRect(6);
+    const QImage shot = grab();
+    EXPECT_TRUE(Near(shot.pixelColor(marked.center().x() - 10, marked.top() + 40),
+                     QColor(240, 170, 30), 30));
+    const QModelIndex index = mView.model()->index(6, 0);
+    EXPECT_TRUE(index.data(ThumbModel::UnreadableNameRole).toBool());
+    EXPECT_TRUE(index.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Nome ilegível")));
 }
 
 TEST_F(ThumbViewTest, CtrlAndShiftSelectSeveralCells)

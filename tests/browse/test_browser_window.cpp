@@ -19,6 +19,11 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 
 using namespace vevez;
@@ -110,8 +115,7 @@ TEST_F(BrowserWindowTest, DeferredStartListsTheStartFolderWithTheWindowLockedMea
         // While the listing runs the toolbar and six menus are off and "Cancelar" shows.
         EXPECT_TRUE(w.mListingBusy);
         EXPECT_FALSE(w.ToolBarBtn->isEnabled());
-        for (QMenu* menu :
-             {w.FichMnu, w.VerMnu, w.SlideshowMnu, w.BDMnu, w.EditarMnu, w.AcercaMnu})
+        for (QMenu* menu : {w.FichMnu, w.VerMnu, w.SlideshowMnu, w.BDMnu, w.EditarMnu, w.AcercaMnu})
             EXPECT_FALSE(menu->menuAction()->isEnabled()) << menu->objectName().toStdString();
         EXPECT_TRUE(w.EMail1->menuAction()->isEnabled());
         EXPECT_FALSE(w.btCancelThumbs->isHidden());
@@ -217,6 +221,77 @@ TEST_F(BrowserWindowTest, ThumbnailMenuIsRebuiltForTheSelection)
     w.MnuThumb->close();
     // The browse list with two cells selected holds just those two.
     EXPECT_EQ(w.CollectBrowseList(true).size(), 2);
+}
+
+TEST_F(BrowserWindowTest, DamagedFilesAndUnreadableNamesAreListedMarkedAndExplained)
+{
+    TFMain& w = *mWindow;
+    // Two damaged TIFFs and a photo whose name another system wrote in Latin-1.
+    QFile::copy(QStringLiteral(VEVEZ_FIXTURES_DIR "/Reagan.jpg"), mOther + "/boa.jpg");
+    for (const char* name : {"um.tiff", "dois.tiff"}) {
+        QFile out(mOther + u'/' + QLatin1String(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("I");
+    }
+    {
+        const QByteArray raw = QFile::encodeName(mOther) + "/m\xe1s.jpg";
+        FILE* file = std::fopen(raw.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        const QByteArray bytes = [] {
+            QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/Reagan.jpg"));
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        }();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fclose(file);
+    }
+    w.TimerInicioTimer();
+    ASSERT_TRUE(waitForListing());
+    ASSERT_TRUE(w.ShellTree->selectFolder(mOther));
+    ASSERT_TRUE(waitForListing());
+
+    // Every file is counted and has a cell: the damaged ones broken, the unreadable
+    // name marked.
+    EXPECT_EQ(w.TitThumbs->text().left(16), QStringLiteral("   5 ficheiros ("));
+    const QList<ThumbCell> cells = w.IVThumb->thumbModel()->cells();
+    ASSERT_EQ(cells.size(), 5);
+    int markedRow = -1;
+    for (int row = 0; row < cells.size(); ++row) {
+        const ThumbCell& cell = cells.at(row);
+        if (cell.unreadableName)
+            markedRow = row;
+        else if (cell.bottomText.endsWith(QLatin1String(".tiff")))
+            EXPECT_TRUE(cell.jpeg.isEmpty()) << cell.bottomText.toStdString();
+        else
+            EXPECT_FALSE(cell.jpeg.isEmpty()) << cell.bottomText.toStdString();
+    }
+    ASSERT_GE(markedRow, 0);
+    EXPECT_EQ(cells.at(markedRow).bottomText, QStringLiteral("nome ilegível"));
+
+    // Opening it says why it cannot be opened.
+    w.IVThumb->setCurrentIndex(w.IVThumb->model()->index(markedRow, 0));
+    mMessages.clear();
+    w.OpenCurrent(false);
+    ASSERT_EQ(mMessages.size(), 1);
+    EXPECT_TRUE(mMessages.first().contains(QStringLiteral("não pode ser lido")));
+
+    // The catalogue holds the readable files (the damaged ones without a thumbnail) and
+    // nothing under the unreadable name; the disk is untouched.
+    QSqlQuery rows =
+        RunQuery(w.catalogue().database(),
+                 QStringLiteral("select file from AuxThumb where path=? order by file"),
+                 {QDir::toNativeSeparators(mOther)});
+    QStringList indexed;
+    while (rows.next())
+        indexed.append(rows.value(0).toString());
+    EXPECT_EQ(indexed, (QStringList{QStringLiteral("boa.jpg"), QStringLiteral("dois.tiff"),
+                                    QStringLiteral("só.jpg"), QStringLiteral("um.tiff")}));
+    // The file is still there, unchanged (Qt itself cannot see it; the bytes can), and
+    // is removed by its bytes, which the temporary folder's clean-up could not do.
+    const QByteArray raw = QFile::encodeName(mOther) + "/m\xe1s.jpg";
+    struct stat st;
+    ASSERT_EQ(::stat(raw.constData(), &st), 0);
+    EXPECT_EQ(qint64(st.st_size), QFileInfo(mOther + "/boa.jpg").size());
+    EXPECT_EQ(::unlink(raw.constData()), 0);
 }
 
 } // namespace

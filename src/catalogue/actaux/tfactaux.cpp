@@ -177,7 +177,8 @@ void TFActAux::scanFinished(bool cancelled)
     if (!mJob->error().isEmpty())
         report(QMessageBox::Warning, mJob->error());
     report(QMessageBox::Information,
-           UpdateDoneMessage(counters.filesFound, mJob->elapsedSeconds(), counters.totalBytes));
+           UpdateDoneMessage(counters.filesFound, mJob->elapsedSeconds(), counters.totalBytes,
+                             counters.unreadableNames, counters.unreadableFolders));
 }
 
 void TFActAux::btCancelClick()
