@@ -30,6 +30,9 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace vevez;
@@ -306,13 +309,12 @@ TEST_F(MainWindowTest, FullDiskAtStartIsReportedAsSuch)
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
     QDir().mkpath(mHome);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"),
-                                {"-t", "tmpfs", "-o", "size=2m", "tmpfs", mHome}),
-              0);
+    if (::mount("tmpfs", QFile::encodeName(mHome).constData(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "tmpfs could not be mounted: " << std::strerror(errno);
     struct Unmount
     {
         QString disk;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {disk}); }
+        ~Unmount() { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); }
     } unmount{mHome};
     {
         TFMain first(mHome); // the settings and folders of an earlier start
