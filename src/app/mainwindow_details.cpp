@@ -3,11 +3,13 @@
 
 #include "mainwindow.h"
 
+#include "browse/canon/tfcanonmaker.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "core/settings.h"
+#include "messages.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,6 +38,10 @@ void TFMain::BuildDetailsPanel()
     MarkCommandReady(btRotateLeft);
     MarkCommandReady(btRotateRight);
     mDetails = new DetailsPanel(box, &mCatalogue, this);
+    // The program's own boxes, so failed turns and IPTC saves (a full disk, a locked file)
+    // look like every other message and can be answered by tests.
+    mDetails->setMessageSink(
+        [this](QMessageBox::Icon icon, const QString& text) { ShowMessage(this, icon, text); });
     lbPreviewSize->setText(QStringLiteral("0x0 - 0,0Mb"));
 
     clearDetailsHook = [this] { mDetails->clearDetails(); };
@@ -51,6 +57,15 @@ void TFMain::BuildDetailsPanel()
         if (canonDataHook)
             canonDataHook(file);
     });
+    // "Outros dados (CANON)": the Canon window lives as long as this one and reads the
+    // photo shown in the column each time it is shown.
+    FCanonMaker = new TFCanonMaker(this);
+    FCanonMaker->setObjectName(QStringLiteral("FCanonMaker"));
+    canonDataHook = [this](const QString& file) {
+        FCanonMaker->setFile(file);
+        FCanonMaker->exec();
+    };
+    MarkCommandReady(mDetails->btEXIFCanon);
     // The listing serves the turned photo from its refreshed index row.
     connect(mDetails, &DetailsPanel::photoRotated, this, [this] {
         if (!mChronological && !mCurrentFolder.isEmpty())
@@ -96,7 +111,6 @@ void TFMain::ShowSelectedPhoto()
             exifSplitter->setSizes(
                 {std::max(1, inner[0] + inner[1] - mHeightPreview), mHeightPreview});
     }
-    mDetails->btEXIFCanon->setEnabled(bool(canonDataHook));
     mDetails->setFastRaw(mFastRaw);
     mDetails->setShowHistogram(mShowHist);
     mDetails->showPhoto(file);
