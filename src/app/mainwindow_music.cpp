@@ -58,16 +58,13 @@ void updateFavButton(TFMain& main)
         main.btFavMusicas->setEnabled(onPage(main, main.TSPastasMusica));
 }
 
-// "Apagar" and "Exportar" act on the music list while the music bar is in use.
+// "Apagar", "Exportar" and the trash act on the music list while the music bar is in
+// use; received music ("Partilha") is not the list's to delete.
 void updateDeleteButton(TFMain& main)
 {
-    if (main.mLeftMode != 1)
-        return;
-    const bool rows = gMusic->panel->model()->rowCount() > 0;
-    if (main.IsCommandReady(main.btApagarFoto))
-        main.btApagarFoto->setEnabled(rows && !onPage(main, main.TSShareMusic));
-    if (main.IsCommandReady(main.btCopiar))
-        main.btCopiar->setEnabled(rows);
+    main.UpdateFileCommands();
+    if (main.JvXMusica->isExpanded() && onPage(main, main.TSShareMusic))
+        main.btApagarFoto->setEnabled(false);
 }
 
 // Lists a disk folder: the list empties at once and fills when the tags are read.
@@ -147,6 +144,7 @@ void ShellTreeMusicChange(TFMain& main, const QString& folder)
 void PageCMusicChange(TFMain& main)
 {
     updateFavButton(main);
+    updateDeleteButton(main);
     if (main.mFirstShowPending)
         return;
     if (onPage(main, main.TSPastasMusica)) {
