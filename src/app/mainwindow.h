@@ -151,6 +151,7 @@ public:
     // The files of the music list (all, or the selected ones); file commands act on them
     // while the music bar is in use.
     std::function<QStringList(bool all)> musicFilesHook;
+    std::function<void()> musicRecycleHook;
 
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).

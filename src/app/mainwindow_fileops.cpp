@@ -136,6 +136,10 @@ void TFMain::btCopiarClick()
 
 void TFMain::RecycleSelected()
 {
+    if (mLeftMode == 1 && musicRecycleHook) {
+        musicRecycleHook();
+        return;
+    }
     const QStringList files = SelectedFiles();
     if (files.isEmpty())
         return;

@@ -58,16 +58,13 @@ void updateFavButton(TFMain& main)
         main.btFavMusicas->setEnabled(onPage(main, main.TSPastasMusica));
 }
 
-// "Apagar" and "Exportar" act on the music list while the music bar is in use.
+// "Apagar", "Exportar" and the trash act on the music list while the music bar is in
+// use; received music ("Partilha") is not the list's to delete.
 void updateDeleteButton(TFMain& main)
 {
-    if (main.mLeftMode != 1)
-        return;
-    const bool rows = gMusic->panel->model()->rowCount() > 0;
-    if (main.IsCommandReady(main.btApagarFoto))
-        main.btApagarFoto->setEnabled(rows && !onPage(main, main.TSShareMusic));
-    if (main.IsCommandReady(main.btCopiar))
-        main.btCopiar->setEnabled(rows);
+    main.UpdateFileCommands();
+    if (main.JvXMusica->isExpanded() && onPage(main, main.TSShareMusic))
+        main.btApagarFoto->setEnabled(false);
 }
 
 // Lists a disk folder: the list empties at once and fills when the tags are read.
@@ -147,6 +144,7 @@ void ShellTreeMusicChange(TFMain& main, const QString& folder)
 void PageCMusicChange(TFMain& main)
 {
     updateFavButton(main);
+    updateDeleteButton(main);
     if (main.mFirstShowPending)
         return;
     if (onPage(main, main.TSPastasMusica)) {
@@ -205,56 +203,68 @@ void PopMnuFavMusicPopup(TFMain& main)
     }
 }
 
+// The selected music files go to the trash (after the question), with their favourite
+// entries; the list shows what is left.
+void RecycleSelectedMusic(TFMain& main)
+{
+    MusicPanel* panel = gMusic->panel;
+    QStringList files;
+    for (int row : panel->selectedRows()) {
+        const QString file = panel->model()->row(row).fullPath();
+        if (QFileInfo(file).isFile())
+            files << file;
+    }
+    if (files.isEmpty())
+        return;
+    const QString question =
+        files.size() == 1
+            ? QStringLiteral("Enviar \"%1\" para a Reciclagem?").arg(QFileInfo(files[0]).fileName())
+            : QStringLiteral("Enviar os %1 ficheiros seleccionados para a Reciclagem?")
+                  .arg(files.size());
+    if (ShowMessage(&main, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    // A file that plays cannot stay open while it moves away.
+    if (files.contains(panel->player()->currentFile()))
+        panel->player()->stop();
+    const MusicTrashReport report = TrashMusicFiles(main.catalogue().database(), files);
+    if (!report.errors.isEmpty())
+        ShowMessage(&main, QMessageBox::Warning, report.errors.join(u'\n'));
+    if (onPage(main, main.TSFavMusic)) {
+        listFavourites(main);
+    } else {
+        const QString folder = gMusic->ShellTreeMusic->selectedFolder();
+        if (!folder.isEmpty())
+            listMusicFolder(main, folder);
+    }
+}
+
 void ApagarMusicClick(TFMain& main)
 {
     MusicPanel* panel = gMusic->panel;
     const QList<int> rows = panel->selectedRows();
     if (rows.isEmpty())
         return;
-    const QSqlDatabase db = main.catalogue().database();
     if (onPage(main, main.TSPastasMusica)) {
-        QStringList files;
-        for (int row : rows) {
-            const QString file = panel->model()->row(row).fullPath();
-            if (QFileInfo(file).isFile())
-                files << file;
-        }
-        if (files.isEmpty())
-            return;
-        const QString question =
-            files.size() == 1
-                ? QStringLiteral("Enviar \"%1\" para a Reciclagem?")
-                      .arg(QFileInfo(files[0]).fileName())
-                : QStringLiteral("Enviar os %1 ficheiros seleccionados para a Reciclagem?")
-                      .arg(files.size());
-        if (ShowMessage(&main, QMessageBox::Question, question,
-                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            return;
-        // A file that plays cannot stay open while it moves away.
-        if (files.contains(panel->player()->currentFile()))
-            panel->player()->stop();
-        const MusicTrashReport report = TrashMusicFiles(db, files);
-        if (!report.errors.isEmpty())
-            ShowMessage(&main, QMessageBox::Warning, report.errors.join(u'\n'));
-        const QString folder = gMusic->ShellTreeMusic->selectedFolder();
-        if (!folder.isEmpty())
-            listMusicFolder(main, folder);
-    } else if (onPage(main, main.TSFavMusic)) {
-        const int star = selectedFavouriteStar();
-        if (star < 0)
-            return;
-        if (ShowMessage(&main, QMessageBox::Question,
-                        QStringLiteral("Confirma eliminação da(s) Favorita(s) ?"),
-                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            return;
-        QStringList names;
-        for (int row : rows)
-            names << panel->model()->row(row).name;
-        QString error;
-        if (!DeleteMusicFavourites(db, star, names, &error))
-            showError(main, QStringLiteral("Não foi possível apagar as Favoritas.\n") + error);
-        listFavourites(main);
+        RecycleSelectedMusic(main);
+        return;
     }
+    if (!onPage(main, main.TSFavMusic))
+        return;
+    const int star = selectedFavouriteStar();
+    if (star < 0)
+        return;
+    if (ShowMessage(&main, QMessageBox::Question,
+                    QStringLiteral("Confirma eliminação da(s) Favorita(s) ?"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QStringList names;
+    for (int row : rows)
+        names << panel->model()->row(row).name;
+    QString error;
+    if (!DeleteMusicFavourites(main.catalogue().database(), star, names, &error))
+        showError(main, QStringLiteral("Não foi possível apagar as Favoritas.\n") + error);
+    listFavourites(main);
 }
 
 } // namespace
@@ -336,6 +346,7 @@ void BuildMusic(TFMain& main)
                              main.SetStatusText(0, QStringLiteral("Erro ao ler o ficheiro! ") +
                                                        QFileInfo(file).fileName());
                      });
+    main.musicRecycleHook = [&main] { RecycleSelectedMusic(main); };
     main.musicFilesHook = [](bool all) {
         QStringList files;
         const MusicListModel* model = gMusic->panel->model();

@@ -198,18 +198,19 @@ void TFMain::UpdateToolbar()
 void TFMain::UpdateFileCommands()
 {
     // The file commands act on the cells on view (the search results while their panel
-    // is up); the music list is not theirs.
+    // is up); in the music bar, exporting and the trash act on the music list.
     const ThumbView* shown =
         PanelFindEXIF && !PanelFindEXIF->isHidden() && IVThumbFExif ? IVThumbFExif : IVThumb;
     const bool music = JvXMusica->isExpanded();
     const bool cells = !music && shown && shown->model()->rowCount() > 0;
+    const bool files = cells || (music && musicFilesHook && !musicFilesHook(true).isEmpty());
     const std::pair<QObject*, bool> kCommands[] = {
-        {btCopiar, cells},
-        {mnuExportar, cells},
-        {btApagarFoto, cells},
+        {btCopiar, files},
+        {mnuExportar, files},
+        {btApagarFoto, files},
         {mnuCopiar, cells},
         {mnuCortar, cells},
-        {mnuReciclagem, cells},
+        {mnuReciclagem, files},
         {mnuColar, !music && !mChronological && mMarked && !mMarked->isEmpty()},
     };
     for (const auto& [control, allowed] : kCommands) {

@@ -236,4 +236,20 @@ TEST_F(MusicWindowTest, FavouriteFolderEditorOpensFromTheBarAndChoosingTheSameFo
     ASSERT_EQ(favTree->topLevelItemCount(), 1);
     EXPECT_EQ(favTree->topLevelItem(0)->text(0), "Estrada");
     EXPECT_EQ(ListMusicFavouriteFolders(w.catalogue().database()).size(), 1);
+
+    // "Enviar para a Reciclagem" on a favourite sends its file to the trash.
+    w.PageCMusic->setCurrentWidget(w.TSPastasMusica);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 2; }, 10000));
+    selectOnly(0);
+    addSelectedTo("Estrada");
+    w.PageCMusic->setCurrentWidget(w.TSFavMusic);
+    ASSERT_EQ(panel->model()->rowCount(), 1);
+    selectOnly(0);
+    mMessages.clear();
+    w.mnuReciclagem->trigger();
+    EXPECT_EQ(mMessages, QStringList({"Enviar \"x.mp3\" para a Reciclagem?"}));
+    EXPECT_FALSE(QFileInfo::exists(path("a/x.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(path("data/Trash/files/x.mp3")));
+    EXPECT_EQ(entries("x.mp3"), 0);
+    EXPECT_EQ(panel->model()->rowCount(), 0);
 }
