@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "browse/canon/tfcanonmaker.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
 #include "browse/thumbmodel.h"
@@ -56,6 +57,15 @@ void TFMain::BuildDetailsPanel()
         if (canonDataHook)
             canonDataHook(file);
     });
+    // "Outros dados (CANON)": the Canon window lives as long as this one and reads the
+    // photo shown in the column each time it is shown.
+    FCanonMaker = new TFCanonMaker(this);
+    FCanonMaker->setObjectName(QStringLiteral("FCanonMaker"));
+    canonDataHook = [this](const QString& file) {
+        FCanonMaker->setFile(file);
+        FCanonMaker->exec();
+    };
+    MarkCommandReady(mDetails->btEXIFCanon);
     // The listing serves the turned photo from its refreshed index row.
     connect(mDetails, &DetailsPanel::photoRotated, this, [this] {
         if (!mChronological && !mCurrentFolder.isEmpty())
@@ -101,7 +111,6 @@ void TFMain::ShowSelectedPhoto()
             exifSplitter->setSizes(
                 {std::max(1, inner[0] + inner[1] - mHeightPreview), mHeightPreview});
     }
-    mDetails->btEXIFCanon->setEnabled(bool(canonDataHook));
     mDetails->setFastRaw(mFastRaw);
     mDetails->setShowHistogram(mShowHist);
     mDetails->showPhoto(file);

@@ -132,6 +132,8 @@ void PopMnuFavPopup(TFMain& main)
 
 void ApagaFavoritaClick(TFMain& main)
 {
+    if (main.mLeftMode == 1) // the music bar's own "Apagar" handles the music list
+        return;
     if (main.PagC->currentWidget() == main.TSPastas) {
         main.mnuReciclagem->trigger(); // the recycle command of the file operations
         return;
@@ -191,6 +193,11 @@ void openFolderEditor(TFMain& main, FavouriteKind kind)
 }
 
 } // namespace
+
+void AddSelectionToFavourites(TFMain& main, int star)
+{
+    Favoritas_Click(main, star);
+}
 
 void ShowFavouriteFolder(TFMain& main)
 {

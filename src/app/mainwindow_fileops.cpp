@@ -63,6 +63,8 @@ void TFMain::BuildFileOps()
 QStringList TFMain::SelectedFiles() const
 {
     QStringList files;
+    if (mLeftMode == 1 && musicFilesHook)
+        return musicFilesHook(false);
     if (!IVThumb)
         return files;
     for (const QModelIndex& index : IVThumb->selectionModel()->selectedIndexes())
@@ -112,7 +114,9 @@ void TFMain::btCopiarClick()
         return;
     // With fewer than two cells selected, the whole view is exported.
     QStringList files = SelectedFiles();
-    if (files.size() < 2) {
+    if (files.size() < 2 && mLeftMode == 1 && musicFilesHook) {
+        files = musicFilesHook(true);
+    } else if (files.size() < 2) {
         files.clear();
         for (int row = 0; row < IVThumb->thumbModel()->rowCount(); ++row)
             files << CellFile(row);

@@ -30,11 +30,13 @@ struct ListedEntry
     QString name;
     QDateTime modified;
     qint64 size = 0;
+    // The aux of the file's out-of-date index row; the fresh row takes its place.
+    qint64 replaces = 0;
 };
 
 struct FolderScan
 {
-    QList<ListedEntry> entries; // in the order the file system returned them
+    QList<ListedEntry> entries; // in name order (NameCollator)
     qint64 totalBytes = 0;      // a 64-bit sum of every listed entry
     bool cancelled = false;
 };
@@ -53,12 +55,13 @@ QString ListingTitle(int fileCount, qint64 totalBytes);
 struct ListingResult
 {
     QString folder;
-    int listed = 0;      // entries taken by the listing rule
-    int fromIndex = 0;   // cells served from the index
-    int generated = 0;   // files decoded during the generation pass
-    int cells = 0;       // every cell delivered
-    int rowsAdded = 0;   // index rows written by this listing
-    int rowsRemoved = 0; // stale rows dropped (changed or vanished files)
+    int listed = 0;       // entries taken by the listing rule
+    int fromIndex = 0;    // cells served from the index
+    int generated = 0;    // files decoded during the generation pass
+    int cells = 0;        // every cell delivered
+    int rowsAdded = 0;    // index rows written by this listing for files that had none
+    int rowsReplaced = 0; // out-of-date rows of changed files replaced by fresh ones
+    int rowsRemoved = 0;  // rows of vanished files dropped
     bool cancelled = false;
     QString error; // Portuguese text when a pass failed
 };
@@ -73,8 +76,9 @@ struct ListingResult
 //
 // Signal order for every start() that returned true:
 //   started (once, after the enumeration; not emitted when cancelled before it)
-//   cellsReady / progress, any number of times, cells always in the final cell order:
-//     the index-served cells in file-name order, then the new cells in enumeration order
+//   cellsReady / progress, any number of times: first the index-served cells, then the
+//     new cells, each group in name order (NameCollator); ThumbModel::insertInNameOrder
+//     puts them together into one name order
 //   finished (exactly once, always last, also after a cancel or an error).
 class FolderListing : public QObject
 {

@@ -198,6 +198,7 @@ bool IndexUpdate::start(const QString& folder)
     mRowsAtStart = mCounters.rowsInIndex;
     mRowsDeleted = 0;
     mHanded = 0;
+    mHandedNew = 0;
     mError.clear();
     mQueue.clear();
     mCancelled = false;
@@ -210,7 +211,7 @@ bool IndexUpdate::start(const QString& folder)
     if (mScanner)
         mScanner->wait();
     const int generation = ++mGeneration;
-    const QString root = QDir::cleanPath(folder);
+    const QString root = NormalFolderPath(folder);
     Catalogue* catalogue = mCatalogue;
     const auto cancel = mCancel;
     mScanner.reset(QThread::create([this, root, catalogue, cancel, generation] {
@@ -276,20 +277,27 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
         mCounters.lastFile = file.name;
         if (file.state == FolderBatch::State::Unchanged)
             continue;
-        if (file.state == FolderBatch::State::Changed) {
+        const bool changed = file.state == FolderBatch::State::Changed;
+        // Files the table test rejects are counted as found and otherwise left alone;
+        // such a file gets no fresh row, so an out-of-date one of it goes now.
+        if (!IsSupportedImage(file.name)) {
+            if (!changed)
+                continue;
             QString error;
             if (Exec(db, QStringLiteral("DELETE FROM AuxThumb WHERE aux = ?"), {file.aux}, &error))
                 ++mRowsDeleted;
             else
                 qCWarning(lcCatalogue)
                     << "stale row not removed" << batch->folder << file.name << error;
+            continue;
         }
-        // Files the table test rejects are counted as found and otherwise left alone.
-        if (IsSupportedImage(file.name))
-            mQueue.push_back({batch->folder, file.name, file.size,
-                              QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC)});
+        // A changed file keeps its old row until the fresh one is written in its place:
+        // a cancel or a file that cannot be read then costs no photo of the index.
+        mQueue.push_back({batch->folder, file.name, file.size,
+                          QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC),
+                          changed ? file.aux : 0});
     }
-    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHanded;
+    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHandedNew;
     emit progress();
     submitMore();
 }
@@ -306,6 +314,7 @@ void IndexUpdate::submitMore()
         pool->start([this, next, options] {
             auto entry = std::make_shared<IndexEntry>(
                 MakeIndexEntry(next.folder, next.file, next.size, next.modified, options));
+            entry->replaces = next.replaces;
             QMetaObject::invokeMethod(
                 this, [this, entry] { decoded(entry); }, Qt::QueuedConnection);
         });
@@ -317,10 +326,12 @@ void IndexUpdate::decoded(const std::shared_ptr<IndexEntry>& entry)
     --mInFlight;
     if (!mCancelled && entry->exists) {
         const QImage thumbnail = entry->thumbnail;
+        if (entry->replaces == 0)
+            ++mHandedNew;
         mWriter->add(std::move(*entry));
         ++mHanded;
         mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
-        mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mCounters.rowsAdded;
+        mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHandedNew;
         emit rowAdded(thumbnail);
         emit progress();
     }
@@ -342,8 +353,8 @@ void IndexUpdate::flushWriter()
         return;
     if (!mWriter->flush())
         mError = mWriter->error();
-    mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
-    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mCounters.rowsAdded;
+    mCounters.rowsAdded = mWriter->written() + mWriter->replaced();
+    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mWriter->written();
 }
 
 void IndexUpdate::finishIfDone()

@@ -278,4 +278,90 @@ bool ReadSettingFlag(const QString& file, const QString& section, const QString&
     return ReadSetting(file, section, key).toUpper() == trueText;
 }
 
+namespace {
+QString lookupKey(const QString& section, const QString& key)
+{
+    return section.toLower() + u'\n' + key.toLower();
+}
+} // namespace
+
+bool IniDocument::load(const QString& file, QString* error)
+{
+    mSections.clear();
+    mLookup.clear();
+    IniFile ini;
+    if (!vevez::load(file, &ini, error))
+        return false;
+    for (const auto& section : ini) {
+        for (const QString& line : section.lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = lookupKey(section.name, line.left(eq));
+            if (!mLookup.contains(key))
+                mLookup.insert(key, decodeValue(line.mid(eq + 1)));
+        }
+        mSections.append({section.name, section.lines});
+    }
+    return true;
+}
+
+QString IniDocument::value(const QString& section, const QString& key) const
+{
+    return mLookup.value(lookupKey(section, key));
+}
+
+int IniDocument::intValue(const QString& section, const QString& key, int defaultValue) const
+{
+    bool ok = false;
+    const int number = value(section, key).trimmed().toInt(&ok);
+    return ok ? number : defaultValue;
+}
+
+QStringList IniDocument::keys(const QString& section) const
+{
+    QStringList result;
+    for (const Section& s : mSections) {
+        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString& line : s.lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq >= 0)
+                result.append(line.left(eq));
+        }
+    }
+    return result;
+}
+
+IniDocument::Section* IniDocument::find(const QString& section)
+{
+    for (Section& s : mSections) {
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+void IniDocument::append(const QString& section, const QString& key, const QString& value)
+{
+    Section* target = find(section);
+    if (!target) {
+        mSections.append({section, {}});
+        target = &mSections.last();
+    }
+    target->lines.append(key + u'=' + encodeValue(value));
+    const QString lookup = lookupKey(section, key);
+    if (!mLookup.contains(lookup))
+        mLookup.insert(lookup, value);
+}
+
+bool IniDocument::save(const QString& file, QString* error) const
+{
+    IniFile ini;
+    ini.reserve(size_t(mSections.size()));
+    for (const Section& s : mSections)
+        ini.push_back({s.name, s.lines});
+    return vevez::save(file, ini, error);
+}
+
 } // namespace vevez

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -46,5 +49,39 @@ int ReadSettingInt(const QString& file, const QString& section, const QString& k
 // A flag: true only when the upper-cased value equals trueText ("TRUE", or "ON").
 bool ReadSettingFlag(const QString& file, const QString& section, const QString& key,
                      const QString& trueText = QStringLiteral("TRUE"));
+
+// A whole file of the same INI kind read or written in one go, for documents with many
+// keys (slideshows): the same file rules as above, without reading the file again for
+// every key. Nothing touches the disk except load and save.
+class IniDocument
+{
+public:
+    // Reads the file; an absent file is an empty document. False (with *error) only when
+    // a file that exists cannot be read.
+    bool load(const QString& file, QString* error = nullptr);
+    // The value, or the empty text when the section or key is missing (first one wins).
+    QString value(const QString& section, const QString& key) const;
+    // A whole number: the default when missing or not a whole number (blanks around it
+    // are allowed, as in ReadSettingInt).
+    int intValue(const QString& section, const QString& key, int defaultValue) const;
+    // The keys of a section in file order (empty when the section is missing).
+    QStringList keys(const QString& section) const;
+
+    // Adds "key=value" at the end of the section, which is created at the end of the
+    // document when missing. Keys are not checked for repeats: the writer decides.
+    void append(const QString& section, const QString& key, const QString& value);
+    // Writes the document through a temporary file and a rename, as UTF-8.
+    bool save(const QString& file, QString* error = nullptr) const;
+
+private:
+    struct Section
+    {
+        QString name;
+        QStringList lines;
+    };
+    Section* find(const QString& section);
+    QList<Section> mSections;
+    QHash<QString, QString> mLookup; // lower-case "section\nkey" -> first value
+};
 
 } // namespace vevez
