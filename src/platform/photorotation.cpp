@@ -152,8 +152,7 @@ QByteArray SettleMetadata(const QByteArray& picture, const QByteArray* source, i
     const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
     if (orientation != exif.end())
         orientation->setValue("1");
-    // libjpeg-turbo already swaps the EXIF pixel dimensions on a lossless transform.
-    if (source && SwapsAxes(op)) {
+    if (SwapsAxes(op)) {
         const auto width = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"));
         const auto height = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension"));
         if (width != exif.end() && height != exif.end()) {
