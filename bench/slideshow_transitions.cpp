@@ -1,8 +1,9 @@
 // Transition frame cost at 1920 x 1080 on one core: for every effect, the median and
 // the worst time of a frame over a whole transition (the first frame included, which
 // builds the effect's threshold picture). For the effects that ffmpeg's xfade filter
-// also has, the same two pictures go through xfade in the same run and the ratio of our
-// time per frame to ffmpeg's is printed (goal: at most 1).
+// also has, xfade's own time per frame at the same size is measured in the same run (a
+// run with the filter less a run without it, on sources that cost next to nothing) and
+// the ratio of our time per frame to ffmpeg's is printed (goal: at most 1).
 //
 // Usage: slideshow_transitions [frames per effect, default 40]
 
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,33 +77,18 @@ double ffmpegPerFrame(const QString& ffmpeg, const QString& a, const QString& b,
         QProcess process;
         QElapsedTimer clock;
         clock.start();
-        process.start(ffmpeg, {QStringLiteral("-v"),
-                               QStringLiteral("error"),
-                               QStringLiteral("-threads"),
-                               QStringLiteral("1"),
-                               QStringLiteral("-filter_threads"),
-                               QStringLiteral("1"),
-                               QStringLiteral("-loop"),
-                               QStringLiteral("1"),
-                               QStringLiteral("-framerate"),
-                               QStringLiteral("25"),
-                               QStringLiteral("-t"),
-                               QString::number(seconds),
-                               QStringLiteral("-i"),
-                               a,
-                               QStringLiteral("-loop"),
-                               QStringLiteral("1"),
-                               QStringLiteral("-framerate"),
-                               QStringLiteral("25"),
-                               QStringLiteral("-t"),
-                               QString::number(seconds),
-                               QStringLiteral("-i"),
-                               b,
-                               QStringLiteral("-filter_complex"),
-                               graph,
-                               QStringLiteral("-f"),
-                               QStringLiteral("null"),
-                               QStringLiteral("-")});
+        // Plain colour sources cost next to nothing to make, so the difference between
+        // the two runs is the filter's own work.
+        const QString source = QStringLiteral("color=c=%1:s=%2x%3:r=25:d=%4");
+        process.start(ffmpeg,
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-threads"),
+                       QStringLiteral("1"), QStringLiteral("-filter_threads"), QStringLiteral("1"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       source.arg(a).arg(kWidth).arg(kHeight).arg(seconds), QStringLiteral("-f"),
+                       QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       source.arg(b).arg(kWidth).arg(kHeight).arg(seconds),
+                       QStringLiteral("-filter_complex"), graph, QStringLiteral("-f"),
+                       QStringLiteral("null"), QStringLiteral("-")});
         if (!process.waitForFinished(600000) || process.exitCode() != 0)
             return -1.0;
         return clock.nsecsElapsed() / 1e6;
@@ -169,19 +154,17 @@ int main(int argc, char** argv)
         std::printf("\nffmpeg not found: no comparison with xfade (install the ffmpeg package)\n");
         return 0;
     }
-    QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.png")),
-                  b = dir.filePath(QStringLiteral("b.png"));
-    from.save(a);
-    to.save(b);
+    const QString a = QStringLiteral("0x3070b0"), b = QStringLiteral("0xd09030");
     // Our effect and the xfade transition that does the same thing.
     const std::pair<int, const char*> kPeers[] = {
         {1, "fade"},     {5, "wiperight"},    {7, "wipeleft"},      {9, "wipedown"},
         {11, "wipeup"},  {17, "slideright"},  {19, "slideleft"},    {21, "slidedown"},
         {23, "slideup"}, {115, "circleopen"}, {116, "circleclose"}, {25, "dissolve"},
     };
-    const int ffFrames = 50;
-    std::printf("\nAgainst ffmpeg xfade (%d frames, one thread, same pictures):\n", ffFrames);
+    const int ffFrames = 100;
+    std::printf(
+        "\nAgainst ffmpeg xfade (%d frames at 1920x1080, one thread, fastest of three runs):\n",
+        ffFrames);
     std::printf("%-28s %-12s %10s %10s %7s\n", "effect", "xfade", "ours ms", "ffmpeg ms", "ratio");
     for (const auto& [effect, name] : kPeers) {
         const double theirs = ffmpegPerFrame(ffmpeg, a, b, QString::fromLatin1(name), ffFrames);

@@ -237,22 +237,24 @@ void renderField(QImage* frame, int effect, const FieldSpec& spec, const QImage&
         return;
     }
     // A soft edge: a band of the given width runs ahead of full cover; the band's pixels
-    // mix the two pictures. Scaled so that progress 1 covers everything.
-    const double front = std::clamp(p, 0.0, 1.0) * (1 + spec.soft);
-    const double band = spec.soft;
+    // mix the two pictures. Scaled so that progress 1 covers everything. Worked in
+    // threshold steps with whole numbers: most pixels are wholly old or wholly new.
+    const int band = std::max(1, int(std::lround(spec.soft * (kSteps - 1))));
+    const int front = int(std::lround(std::clamp(p, 0.0, 1.0) * (1 + spec.soft) * (kSteps - 1)));
+    const int64_t scale = (int64_t(256) << 16) / band;
     for (int y = 0; y < frame->height(); ++y) {
         const auto* pa = reinterpret_cast<const uint32_t*>(from.constScanLine(y));
         const auto* pb = reinterpret_cast<const uint32_t*>(to.constScanLine(y));
         auto* out = reinterpret_cast<uint32_t*>(frame->scanLine(y));
         const uint16_t* row = steps + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            const double t = (front - row[x] / double(kSteps - 1)) / band;
-            if (t <= 0)
+            const int ahead = front - row[x];
+            if (ahead <= 0)
                 out[x] = pa[x];
-            else if (t >= 1)
+            else if (ahead >= band)
                 out[x] = pb[x];
             else
-                out[x] = mix(pa[x], pb[x], uint32_t(t * 256));
+                out[x] = mix(pa[x], pb[x], uint32_t((ahead * scale) >> 16));
         }
     }
 }
