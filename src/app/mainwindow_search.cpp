@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "browse/currentlisting.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
 #include "browse/thumbview.h"
@@ -97,6 +98,7 @@ void TFMain::BuildSearch()
     FindResults = new search::FindExifResults(PanelFindEXIF);
     putInto(PanelFindEXIF, FindResults, "FindExifContent");
     IVThumbFExif = FindResults->view();
+    mCurrentListing->setResultsView(IVThumbFExif->thumbModel(), IVThumbFExif->selectionModel());
     connect(FindResults, &search::FindExifResults::closeRequested, this,
             [this] { ShowFindResults(false); });
     connect(FindResults, &search::FindExifResults::hitSelected, this,
@@ -195,6 +197,7 @@ void TFMain::FillSearchParameterTree()
 
 void TFMain::ShowFindResults(bool show)
 {
+    mCurrentListing->setResultsShown(show);
     if (show) {
         if (clearDetailsHook)
             clearDetailsHook();

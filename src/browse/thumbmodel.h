@@ -40,6 +40,9 @@ public:
 
     void append(const QList<ThumbCell>& cells);
     void clear();
+    void removeRow(int row);
+    // A new thumbnail for the cell; its cached pictures are dropped.
+    void replaceJpeg(int row, const QByteArray& jpeg);
     const ThumbCell& cell(int row) const { return mCells.at(row); }
     QList<ThumbCell> cells() const;
 
