@@ -165,7 +165,7 @@ ListingFigures ListOnce(Catalogue& catalogue, const QString& folder)
         figures.longestStallMs = std::max(figures.longestStallMs, sinceTurn.nsecsElapsed() / 1e6);
         sinceTurn.restart();
     });
-    QObject::connect(&listing, &FolderListing::cellsReady, &model, &ThumbModel::append);
+    QObject::connect(&listing, &FolderListing::cellsReady, &model, &ThumbModel::insertInNameOrder);
     QObject::connect(&listing, &FolderListing::finished, [&](const ListingResult& result) {
         figures.seconds = clock.nsecsElapsed() / 1e9;
         figures.cells = result.cells;

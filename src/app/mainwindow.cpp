@@ -93,6 +93,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildSearch();
     BuildViewer(*this);
     BuildFavourites(*this);
+    BuildMusic(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

@@ -150,6 +150,9 @@ public:
     std::function<bool(const QStringList& files, int position, bool editor)> openPhotoHook;
     // Empties the details panel.
     std::function<void()> clearDetailsHook;
+    // The files selected in the music list; file commands act on them while the music
+    // bar is in use.
+    std::function<QStringList()> musicSelectionHook;
 
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).

@@ -129,6 +129,8 @@ void PopMnuFavPopup(TFMain& main)
 
 void ApagaFavoritaClick(TFMain& main)
 {
+    if (main.mLeftMode == 1) // the music bar's own "Apagar" handles the music list
+        return;
     if (main.PagC->currentWidget() == main.TSPastas) {
         main.mnuReciclagem->trigger(); // the recycle command of the file operations
         return;

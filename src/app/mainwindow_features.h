@@ -13,5 +13,9 @@ void BuildFavourites(TFMain& main);
 void ShowFavouriteFolder(TFMain& main);
 // Pauses (false) or resumes (true) the hover zoom around long commands.
 void SetHoverZoomActive(TFMain& main, bool on);
+// The music bar, the music panel and its player, music favourites.
+void BuildMusic(TFMain& main);
+class MusicPanel;
+MusicPanel* MusicPanelOf(TFMain& main);
 
 } // namespace vevez

@@ -65,6 +65,8 @@ void TFMain::BuildFileOps()
 
 QStringList TFMain::SelectedFiles() const
 {
+    if (mLeftMode == 1 && musicSelectionHook)
+        return musicSelectionHook();
     return mCurrentListing ? mCurrentListing->selectedFiles() : QStringList();
 }
 
@@ -112,10 +114,14 @@ void TFMain::mnuColarClick()
 void TFMain::btCopiarClick()
 {
     // What is exported, and its description, are taken before the folder dialog.
-    const bool results = mCurrentListing->resultsShown();
-    const QStringList files = mCurrentListing->commandFiles();
+    const bool music = mLeftMode == 1 && musicSelectionHook;
+    const bool results = !music && mCurrentListing->resultsShown();
+    // The music list exports its selected rows; the thumbnail views their cells.
+    const QStringList files = music ? musicSelectionHook() : mCurrentListing->commandFiles();
     const QString description =
-        results ? QStringLiteral("Pesquisa por dados EXIF") : mCurrentListing->caption();
+        results ? QStringLiteral("Pesquisa por dados EXIF")
+        : music ? (files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteDir().dirName())
+                : mCurrentListing->caption();
     if (files.isEmpty())
         return;
     const QString destination =

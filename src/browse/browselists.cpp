@@ -1,6 +1,7 @@
 #include "browselists.h"
 
 #include "catalogue/photoindex.h"
+#include "core/nameorder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +63,8 @@ void AddBurnFile(QStringList& list, const QString& folder, const QString& name)
     }
     const QString stem = name.section(u'.', 0, 0) + u'.';
     QStringList companions =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    SortNames(companions);
     for (const QString& entry : std::as_const(companions)) {
         if (!entry.startsWith(stem, Qt::CaseInsensitive))
             continue;

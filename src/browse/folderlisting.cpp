@@ -4,6 +4,7 @@
 #include "catalogue/photoindex.h"
 #include "core/formats.h"
 #include "core/logging.h"
+#include "core/nameorder.h"
 #include "core/utils.h"
 
 #include <QDirIterator>
@@ -52,6 +53,9 @@ FolderScan EnumerateFolder(const QString& folder, const std::atomic<bool>* cance
         scan.totalBytes += entry.size;
         scan.entries.append(std::move(entry));
     }
+    // The directory gives its entries in no useful order; people look for them by name.
+    if (!scan.cancelled)
+        SortByName(scan.entries, [](const ListedEntry& e) -> const QString& { return e.name; });
     return scan;
 }
 
@@ -461,6 +465,8 @@ void runIndexPass(const Catalogue* catalogue, const QString& folder,
         if (!blank.at(i))
             out.toMake.append(out.scan.entries.at(i));
     }
+    // The index hands its rows in code-point order ("IMG_10" before "IMG_2").
+    SortByName(out.served, [](const ThumbCell& c) -> const QString& { return c.bottomText; });
 }
 
 } // namespace

@@ -34,7 +34,7 @@ struct ListedEntry
 
 struct FolderScan
 {
-    QList<ListedEntry> entries; // in the order the file system returned them
+    QList<ListedEntry> entries; // in name order (NameCollator)
     qint64 totalBytes = 0;      // a 64-bit sum of every listed entry
     bool cancelled = false;
 };
@@ -73,8 +73,9 @@ struct ListingResult
 //
 // Signal order for every start() that returned true:
 //   started (once, after the enumeration; not emitted when cancelled before it)
-//   cellsReady / progress, any number of times, cells always in the final cell order:
-//     the index-served cells in file-name order, then the new cells in enumeration order
+//   cellsReady / progress, any number of times: first the index-served cells, then the
+//     new cells, each group in name order (NameCollator); ThumbModel::insertInNameOrder
+//     puts them together into one name order
 //   finished (exactly once, always last, also after a cancel or an error).
 class FolderListing : public QObject
 {

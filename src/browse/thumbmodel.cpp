@@ -1,6 +1,7 @@
 #include "thumbmodel.h"
 
 #include "browse/resample/resample.h"
+#include "core/nameorder.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -36,7 +37,13 @@ ThumbScaler ThumbScalerFor(const QString& filterName)
     };
 }
 
-ThumbModel::ThumbModel(QObject* parent) : QAbstractListModel(parent), mScaler(smoothScale)
+static QString CellName(const ThumbCell& cell)
+{
+    return cell.fileName.mid(cell.fileName.lastIndexOf(u'/') + 1);
+}
+
+ThumbModel::ThumbModel(QObject* parent)
+    : QAbstractListModel(parent), mScaler(smoothScale), mCollator(NameCollator())
 {
     mCache.setMaxCost(kDefaultCacheBytes);
 }
@@ -67,6 +74,16 @@ QVariant ThumbModel::data(const QModelIndex& index, int role) const
     }
 }
 
+quint64 ThumbModel::store(const ThumbCell& cell, ThumbCell* stored)
+{
+    const quint64 id = mNextId++;
+    *stored = cell;
+    if (!stored->picture.isNull() && mFresh.size() < kMaxFresh)
+        mFresh.insert(id, stored->picture);
+    stored->picture = QImage();
+    return id;
+}
+
 void ThumbModel::append(const QList<ThumbCell>& cells)
 {
     if (cells.isEmpty())
@@ -74,15 +91,46 @@ void ThumbModel::append(const QList<ThumbCell>& cells)
     const int first = int(mCells.size());
     beginInsertRows({}, first, first + int(cells.size()) - 1);
     for (const ThumbCell& c : cells) {
-        const quint64 id = mNextId++;
-        ThumbCell stored = c;
-        if (!stored.picture.isNull() && mFresh.size() < kMaxFresh)
-            mFresh.insert(id, stored.picture);
-        stored.picture = QImage();
+        ThumbCell stored;
+        const quint64 id = store(c, &stored);
         mCells.append(std::move(stored));
         mIds.append(id);
     }
     endInsertRows();
+}
+
+void ThumbModel::insertInNameOrder(const QList<ThumbCell>& cells)
+{
+    // Listings deliver their cells mostly in order, so runs that belong at the end go
+    // in as one block; only a cell that sorts before the last row is placed alone.
+    QList<ThumbCell> tail;
+    QString lastName = mCells.isEmpty() ? QString() : CellName(mCells.last());
+    for (const ThumbCell& c : cells) {
+        const QString name = CellName(c);
+        if ((mCells.isEmpty() && tail.isEmpty()) || !NameLess(mCollator, name, lastName)) {
+            tail.append(c);
+            lastName = name;
+            continue;
+        }
+        append(tail);
+        tail.clear();
+        int low = 0;
+        int high = int(mCells.size());
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (NameLess(mCollator, name, CellName(mCells.at(middle))))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        beginInsertRows({}, low, low);
+        ThumbCell stored;
+        const quint64 id = store(c, &stored);
+        mCells.insert(low, std::move(stored));
+        mIds.insert(low, id);
+        endInsertRows();
+    }
+    append(tail);
 }
 
 void ThumbModel::clear()

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QCollator>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -39,6 +40,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     void append(const QList<ThumbCell>& cells);
+    // Inserts each cell at its place in name order (the file name of its path, by
+    // NameCollator), the rows already held being in that order. A changed photo listed
+    // after the index-served ones thus takes its place instead of going to the end.
+    void insertInNameOrder(const QList<ThumbCell>& cells);
     void clear();
     void removeRow(int row);
     // A new thumbnail for the cell; its cached pictures are dropped.
@@ -73,6 +78,8 @@ private:
         return qHashMulti(seed, key.id, key.width, key.height);
     }
 
+    quint64 store(const ThumbCell& cell, ThumbCell* stored);
+
     QList<ThumbCell> mCells;
     QList<quint64> mIds;
     quint64 mNextId = 1;
@@ -81,6 +88,7 @@ private:
     // Pictures handed in with new cells, waiting for their first draw.
     mutable QHash<quint64, QImage> mFresh;
     mutable int mDecodes = 0;
+    QCollator mCollator;
 };
 
 } // namespace vevez

@@ -1,7 +1,8 @@
 #include "settings.h"
 
+#include "durablefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -19,6 +20,68 @@ struct Section
 using IniFile = std::vector<Section>;
 
 constexpr QChar kEndOfFileMark(26);
+
+// A value must stay on its line, but Linux folder names may hold line breaks. Such a
+// value is written as the mark "\u241B" (the symbol for escape, which no Windows-1252
+// file can hold, so no file of the older program starts a value with it) followed by
+// the value with "%", CR and LF written as %25, %0D and %0A. A value that itself starts
+// with the mark is written the same way, so every written value reads back as it was.
+// Anything else is written as is, so old files and hand edits keep their meaning.
+constexpr QChar kEscapedValueMark(0x241B);
+
+QString encodeValue(const QString& value)
+{
+    if (!value.contains(u'\n') && !value.contains(u'\r') && !value.startsWith(kEscapedValueMark))
+        return value;
+    QString out(kEscapedValueMark);
+    for (const QChar c : value) {
+        if (c == u'%')
+            out += QLatin1String("%25");
+        else if (c == u'\r')
+            out += QLatin1String("%0D");
+        else if (c == u'\n')
+            out += QLatin1String("%0A");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString decodeValue(const QString& stored)
+{
+    if (!stored.startsWith(kEscapedValueMark))
+        return stored;
+    QString out;
+    for (qsizetype i = 1; i < stored.size(); ++i) {
+        if (stored[i] == u'%' && i + 2 < stored.size()) {
+            const QStringView code = QStringView(stored).mid(i + 1, 2);
+            if (code == u"25" || code == u"0D" || code == u"0A") {
+                out += code == u"25" ? u'%' : code == u"0D" ? u'\r' : u'\n';
+                i += 2;
+                continue;
+            }
+        }
+        out += stored[i];
+    }
+    return out;
+}
+
+// Keys and section names come from the program; one with a line break (or a key with
+// "=") could not be read back, so it is refused rather than written.
+bool validName(const QString& section, const QString& key, QString* error)
+{
+    const auto breaks = [](const QString& text) {
+        return text.contains(u'\n') || text.contains(u'\r');
+    };
+    if (!breaks(section) && !breaks(key) && !key.contains(u'=') && !section.isEmpty())
+        return true;
+    if (error) {
+        *error = QStringLiteral("o nome \"%1\" não pode ser guardado no ficheiro de "
+                                "configuração.")
+                     .arg(breaks(section) || section.isEmpty() ? section : key);
+    }
+    return false;
+}
 
 QString decode(const QByteArray& bytes)
 {
@@ -92,19 +155,7 @@ bool load(const QString& fileName, IniFile* ini, QString* error)
 
 bool save(const QString& fileName, const IniFile& ini, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(serialise(ini));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileDurably(fileName, serialise(ini), error);
 }
 
 Section* findSection(IniFile& ini, const QString& name)
@@ -143,12 +194,14 @@ QString ReadSetting(const QString& file, const QString& section, const QString& 
     if (row < 0)
         return {};
     const QString& line = found->lines[row];
-    return line.mid(line.indexOf(u'=') + 1);
+    return decodeValue(line.mid(line.indexOf(u'=') + 1));
 }
 
 bool WriteSetting(const QString& file, const QString& section, const QString& key,
                   const QString& value, QString* error)
 {
+    if (!validName(section, key, error))
+        return false;
     IniFile ini;
     if (!load(file, &ini, error))
         return false;
@@ -157,7 +210,7 @@ bool WriteSetting(const QString& file, const QString& section, const QString& ke
         ini.push_back({section, {}});
         target = &ini.back();
     }
-    const QString line = key + u'=' + value;
+    const QString line = key + u'=' + encodeValue(value);
     const qsizetype row = findKey(target->lines, key);
     if (row >= 0) {
         if (target->lines[row] == line)
@@ -171,6 +224,8 @@ bool WriteSetting(const QString& file, const QString& section, const QString& ke
 
 bool ClearSettingsSection(const QString& file, const QString& section, QString* error)
 {
+    if (!validName(section, {}, error))
+        return false;
     IniFile ini;
     if (!load(file, &ini, error))
         return false;
@@ -193,6 +248,92 @@ bool ReadSettingFlag(const QString& file, const QString& section, const QString&
                      const QString& trueText)
 {
     return ReadSetting(file, section, key).toUpper() == trueText;
+}
+
+namespace {
+QString lookupKey(const QString& section, const QString& key)
+{
+    return section.toLower() + u'\n' + key.toLower();
+}
+} // namespace
+
+bool IniDocument::load(const QString& file, QString* error)
+{
+    mSections.clear();
+    mLookup.clear();
+    IniFile ini;
+    if (!vevez::load(file, &ini, error))
+        return false;
+    for (const auto& section : ini) {
+        for (const QString& line : section.lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            const QString key = lookupKey(section.name, line.left(eq));
+            if (!mLookup.contains(key))
+                mLookup.insert(key, line.mid(eq + 1));
+        }
+        mSections.append({section.name, section.lines});
+    }
+    return true;
+}
+
+QString IniDocument::value(const QString& section, const QString& key) const
+{
+    return mLookup.value(lookupKey(section, key));
+}
+
+int IniDocument::intValue(const QString& section, const QString& key, int defaultValue) const
+{
+    bool ok = false;
+    const int number = value(section, key).trimmed().toInt(&ok);
+    return ok ? number : defaultValue;
+}
+
+QStringList IniDocument::keys(const QString& section) const
+{
+    QStringList result;
+    for (const Section& s : mSections) {
+        if (s.name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString& line : s.lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq >= 0)
+                result.append(line.left(eq));
+        }
+    }
+    return result;
+}
+
+IniDocument::Section* IniDocument::find(const QString& section)
+{
+    for (Section& s : mSections) {
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+void IniDocument::append(const QString& section, const QString& key, const QString& value)
+{
+    Section* target = find(section);
+    if (!target) {
+        mSections.append({section, {}});
+        target = &mSections.last();
+    }
+    target->lines.append(key + u'=' + value);
+    const QString lookup = lookupKey(section, key);
+    if (!mLookup.contains(lookup))
+        mLookup.insert(lookup, value);
+}
+
+bool IniDocument::save(const QString& file, QString* error) const
+{
+    IniFile ini;
+    ini.reserve(size_t(mSections.size()));
+    for (const Section& s : mSections)
+        ini.push_back({s.name, s.lines});
+    return vevez::save(file, ini, error);
 }
 
 } // namespace vevez

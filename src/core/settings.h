@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // VEVEZ.INI and the other files of the same INI kind (slideshow documents, the disk
 // EXIF search parameters). The file is never held open: every call reads the whole
@@ -8,7 +11,9 @@
 // next read and nothing is lost if the program ends abruptly.
 //
 // Sections and keys are matched without regard to case; a value is everything after
-// the first "=" of its line, unchanged. Files are written as UTF-8; a file that is not
+// the first "=" of its line, unchanged, except that a value holding a line break is
+// stored escaped on its one line (see settings.cpp) and reads back as written. A key or
+// section name that could not be read back (a line break, "=" in a key) is refused. Files are written as UTF-8; a file that is not
 // valid UTF-8 (older files, hand edits) is read as Windows-1252.
 
 namespace vevez {
@@ -25,8 +30,7 @@ bool WriteSetting(const QString& file, const QString& section, const QString& ke
 
 // Empties the section (creating it when missing) and rewrites the file. An empty
 // section is not written, so its header appears again only once a key is added.
-bool ClearSettingsSection(const QString& file, const QString& section,
-                          QString* error = nullptr);
+bool ClearSettingsSection(const QString& file, const QString& section, QString* error = nullptr);
 
 // Readers with the conventions of the settings tables.
 // A number: the default when the key is missing or its value is not a whole number.
@@ -35,5 +39,39 @@ int ReadSettingInt(const QString& file, const QString& section, const QString& k
 // A flag: true only when the upper-cased value equals trueText ("TRUE", or "ON").
 bool ReadSettingFlag(const QString& file, const QString& section, const QString& key,
                      const QString& trueText = QStringLiteral("TRUE"));
+
+// A whole file of the same INI kind read or written in one go, for documents with many
+// keys (slideshows): the same file rules as above, without reading the file again for
+// every key. Nothing touches the disk except load and save.
+class IniDocument
+{
+public:
+    // Reads the file; an absent file is an empty document. False (with *error) only when
+    // a file that exists cannot be read.
+    bool load(const QString& file, QString* error = nullptr);
+    // The value, or the empty text when the section or key is missing (first one wins).
+    QString value(const QString& section, const QString& key) const;
+    // A whole number: the default when missing or not a whole number (blanks around it
+    // are allowed, as in ReadSettingInt).
+    int intValue(const QString& section, const QString& key, int defaultValue) const;
+    // The keys of a section in file order (empty when the section is missing).
+    QStringList keys(const QString& section) const;
+
+    // Adds "key=value" at the end of the section, which is created at the end of the
+    // document when missing. Keys are not checked for repeats: the writer decides.
+    void append(const QString& section, const QString& key, const QString& value);
+    // Writes the document through a temporary file and a rename, as UTF-8.
+    bool save(const QString& file, QString* error = nullptr) const;
+
+private:
+    struct Section
+    {
+        QString name;
+        QStringList lines;
+    };
+    Section* find(const QString& section);
+    QList<Section> mSections;
+    QHash<QString, QString> mLookup; // lower-case "section\nkey" -> first value
+};
 
 } // namespace vevez

@@ -118,8 +118,17 @@ ExifTag ToTag(const Exiv2::Exifdatum& datum)
         tag.kind = ExifTag::Kind::Number;
         const long count = std::min<long>(datum.count(), 64);
         const bool rational = type == Exiv2::unsignedRational || type == Exiv2::signedRational;
+        const auto* unsignedRational =
+            type == Exiv2::unsignedRational
+                ? dynamic_cast<const Exiv2::URationalValue*>(&datum.value())
+                : nullptr;
         for (long i = 0; i < count; ++i) {
-            if (rational) {
+            if (unsignedRational) {
+                // toRational() converts to signed 32 bits, so 4294967295/1 (a distance of
+                // "infinity") would read as -1.
+                const Exiv2::URational r = unsignedRational->value_[size_t(i)];
+                tag.numbers << (r.second == 0 ? qQNaN() : double(r.first) / double(r.second));
+            } else if (rational) {
                 // exiv2's toFloat() is single precision: 2.2 would show as 2.20000005.
                 const Exiv2::Rational r = datum.toRational(i);
                 tag.numbers << (r.second == 0 ? qQNaN() : double(r.first) / double(r.second));

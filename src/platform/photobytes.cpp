@@ -1,6 +1,6 @@
 #include "photobytes.h"
 
-#include <QSaveFile>
+#include "core/durablefile.h"
 
 namespace vevez::platform {
 
@@ -26,22 +26,7 @@ QByteArray ContentsOf(Exiv2::Image& image)
 
 bool ReplaceFileContents(const QString& file, const QByteArray& contents, QString* why)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *why = QStringLiteral("não foi possível escrever na pasta da foto (%1).")
-                   .arg(out.errorString());
-        return false;
-    }
-    if (out.write(contents) != contents.size()) {
-        *why = out.errorString();
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        *why = out.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileDurably(file, contents, why);
 }
 
 } // namespace vevez::platform

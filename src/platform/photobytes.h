@@ -16,7 +16,8 @@ Exiv2::Image::AutoPtr OpenMemory(const QByteArray& bytes);
 QByteArray ContentsOf(Exiv2::Image& image);
 
 // Writes the new contents through a temporary file in the photo's folder that replaces
-// the photo only once complete, so a failure leaves the original intact. Returns false
+// the photo only once complete and on the disk (see core/durablefile.h), so a failure,
+// a full disk included, leaves the original intact with its permissions. Returns false
 // with the reason in *why.
 bool ReplaceFileContents(const QString& file, const QByteArray& contents, QString* why);
 

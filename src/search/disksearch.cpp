@@ -2,6 +2,7 @@
 
 #include "catalogue/photometadata.h"
 #include "core/formats.h"
+#include "core/nameorder.h"
 #include "core/settings.h"
 #include "platform/imagereader.h"
 
@@ -108,8 +109,9 @@ void DiskSearch::walk(DiskSearchRequest request)
         pending.pop_back();
         emit folderEntered(QDir::toNativeSeparators(folder));
         QDir dir(folder);
-        const QFileInfoList files = dir.entryInfoList(
-            request.patterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        QFileInfoList files =
+            dir.entryInfoList(request.patterns, QDir::Files | QDir::Readable, QDir::Unsorted);
+        SortByName(files, [](const QFileInfo& f) { return f.fileName(); });
         for (const QFileInfo& info : files) {
             if (mStop) {
                 mStopped = true;
@@ -130,8 +132,9 @@ void DiskSearch::walk(DiskSearchRequest request)
         if (!request.subfolders)
             continue;
         // Symbolic links are not followed: a link back up the tree would never end.
-        const QFileInfoList subfolders = dir.entryInfoList(
-            QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+        QFileInfoList subfolders =
+            dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+        SortByName(subfolders, [](const QFileInfo& f) { return f.fileName(); });
         for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
             pending.push_back(it->absoluteFilePath());
     }

@@ -105,7 +105,8 @@ QString ColumnName(int property)
 SearchPair CleanGridRow(int property, const SearchPair& typed)
 {
     auto clean = [property](QString value) {
-        value.remove(u' ');
+        // Only the ends: models and makes hold inner spaces ("NIKON D700").
+        value = value.trimmed();
         if (property != kExposureTimeRow)
             return value;
         const qsizetype comma = value.indexOf(u',');

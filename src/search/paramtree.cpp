@@ -5,7 +5,7 @@
 #include "core/utils.h"
 
 #include <QDir>
-#include <QSet>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -108,7 +108,7 @@ bool LoadParameterGroups(const QSqlDatabase& db, ParameterGroups* groups, QStrin
                 *error = query.lastError().text();
             return false;
         }
-        QSet<QString> shown;
+        QHash<QString, int> exposureNode;
         while (query.next()) {
             const QVariant value = query.value(0);
             switch (d.form) {
@@ -125,14 +125,21 @@ bool LoadParameterGroups(const QSqlDatabase& db, ParameterGroups* groups, QStrin
                 group.values << value.toDouble();
                 break;
             case ValueForm::Exposure: {
-                // Several stored numbers may round to one fraction: the first (the
-                // longest time) stands for them all.
+                // Several stored numbers may round to one fraction (1/13 s and 1/15 s
+                // both show as "1/10"): the node shows the fraction once and searches
+                // every number behind it, or photos at the other speeds could never be
+                // found.
                 const QString text = FormatExposure(value.toDouble());
-                if (shown.contains(text))
+                const auto node = exposureNode.constFind(text);
+                if (node != exposureNode.cend()) {
+                    QVariantList numbers = group.values[*node].toList();
+                    numbers << value.toDouble();
+                    group.values[*node] = numbers;
                     break;
-                shown.insert(text);
+                }
+                exposureNode.insert(text, int(group.texts.size()));
                 group.texts << text;
-                group.values << value.toDouble();
+                group.values << QVariant(QVariantList{value.toDouble()});
                 break;
             }
             case ValueForm::Date: {
@@ -161,8 +168,13 @@ SqlCondition TreeCondition(const ParameterGroups& groups,
         for (int index : indexes) {
             if (index < 0 || index >= group.values.size())
                 continue;
-            alternatives << group.column + QStringLiteral("=?");
-            condition.values << group.values[index];
+            const QVariant& value = group.values[index];
+            const QVariantList each =
+                value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+            for (const QVariant& v : each) {
+                alternatives << group.column + QStringLiteral("=?");
+                condition.values << v;
+            }
         }
         if (!alternatives.isEmpty())
             clauses << u'(' + alternatives.join(QStringLiteral(" or ")) + u')';

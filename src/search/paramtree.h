@@ -26,7 +26,9 @@ struct ParameterGroup
     QString column;       // AuxThumb column
     QString progressText; // shown while the group is read
     QStringList texts;    // what each value node shows
-    QVariantList values;  // what each node searches for (the stored value)
+    // What each node searches for: the stored value, or for an exposure node the list
+    // of every stored number that shows as its fraction.
+    QVariantList values;
 };
 using ParameterGroups = std::array<ParameterGroup, kGroupCount>;
 

@@ -3,6 +3,7 @@
 #include "browse/thumbmodel.h"
 #include "catalogue/photoindex.h"
 #include "core/formats.h"
+#include "core/nameorder.h"
 #include "listing_support.h"
 #include "support/tempdir.h"
 
@@ -41,7 +42,7 @@ void SetModified(const QString& file, const QDateTime& when)
 
 QStringList Sorted(QStringList names)
 {
-    names.sort();
+    SortNames(names);
     return names;
 }
 
@@ -130,7 +131,10 @@ TEST_F(ListingTest, FirstListingMakesRowsAndCellsThenRevisitDecodesNothing)
     EXPECT_EQ(first.listedCount, 6); // the MP3 counts, the text file does not
     EXPECT_TRUE(first.title.startsWith(QStringLiteral("   6 ficheiros (")));
     EXPECT_TRUE(first.result.error.isEmpty()) << first.result.error.toStdString();
-    EXPECT_EQ(BottomTexts(first.cells), expectedOrder); // enumeration order
+    // Name order as a person reads it, whatever order the directory gave.
+    EXPECT_EQ(expectedOrder, (QStringList{"canon_hdr_NO.jpg", "exiv2-empty.jpg", "IPTC.jpg",
+                                          "PNG.png", "Reagan.jpg"}));
+    EXPECT_EQ(BottomTexts(first.cells), expectedOrder);
     EXPECT_EQ(first.decodes, 5);
     EXPECT_EQ(first.progress.last(), 6);
     for (const ThumbCell& cell : first.cells) {
@@ -169,7 +173,7 @@ TEST_F(ListingTest, FirstListingMakesRowsAndCellsThenRevisitDecodesNothing)
         EXPECT_EQ(cell.jpeg, rows.at(cell.bottomText).thumb);
 }
 
-TEST_F(ListingTest, ChangedFileIsMadeAgainAfterTheServedCells)
+TEST_F(ListingTest, ChangedFileIsMadeAgainAndTakesItsPlaceInTheView)
 {
     struct Case
     {
@@ -199,12 +203,19 @@ TEST_F(ListingTest, ChangedFileIsMadeAgainAfterTheServedCells)
         const auto before = IndexRows(mCatalogue, mFolder);
 
         c.change(photo(QStringLiteral("b.jpg")));
+        ThumbModel view;
+        QObject::connect(&listing, &FolderListing::cellsReady, &view,
+                         &ThumbModel::insertInNameOrder);
         const ListingRun run = RunListing(listing, mFolder);
         EXPECT_EQ(run.decodes, 1);
         EXPECT_EQ(run.result.rowsRemoved, 1);
         EXPECT_EQ(BottomTexts(run.cells),
                   (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"),
                                QStringLiteral("d.jpg"), QStringLiteral("b.jpg")}));
+        // The view puts the changed photo back in its place instead of at the end.
+        EXPECT_EQ(BottomTexts(view.cells()),
+                  (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
+                               QStringLiteral("c.jpg"), QStringLiteral("d.jpg")}));
         const auto after = IndexRows(mCatalogue, mFolder);
         ASSERT_EQ(after.size(), 4u);
         EXPECT_NE(after.at(QStringLiteral("b.jpg")).aux, before.at(QStringLiteral("b.jpg")).aux);
@@ -213,6 +224,29 @@ TEST_F(ListingTest, ChangedFileIsMadeAgainAfterTheServedCells)
         EXPECT_EQ(after.at(QStringLiteral("a.jpg")).aux, before.at(QStringLiteral("a.jpg")).aux);
         EXPECT_EQ(DuplicateKeys(mCatalogue), 0);
     }
+}
+
+TEST_F(ListingTest, NumberedPhotosComeInNumberOrderOnEveryVisit)
+{
+    // Made in an order unlike the names, so the directory order is no help.
+    const QStringList made{"IMG_10.jpg",  "IMG_2.jpg", "img_1.jpg",
+                           "IMG_100.jpg", "Água.jpg",  "IMG_9.jpg"};
+    for (const QString& name : made)
+        CopyFixture(QStringLiteral("Reagan.jpg"), photo(name));
+    const QStringList expected{"Água.jpg",  "img_1.jpg",  "IMG_2.jpg",
+                               "IMG_9.jpg", "IMG_10.jpg", "IMG_100.jpg"};
+    FolderListing listing(&mCatalogue);
+    EXPECT_EQ(BottomTexts(RunListing(listing, mFolder).cells), expected);
+    EXPECT_EQ(BottomTexts(RunListing(listing, mFolder).cells), expected); // from the index
+
+    // A model filled in any order ends in name order.
+    QList<ThumbCell> shuffled;
+    for (const QString& name : made)
+        shuffled.append(ThumbCell{photo(name), {}, name, {}, {}});
+    ThumbModel model;
+    model.insertInNameOrder(shuffled.mid(0, 3));
+    model.insertInNameOrder(shuffled.mid(3));
+    EXPECT_EQ(BottomTexts(model.cells()), expected);
 }
 
 TEST_F(ListingTest, VanishedFileLosesItsRow)

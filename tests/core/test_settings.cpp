@@ -133,3 +133,41 @@ TEST(Settings, FailedWriteIsReported)
     EXPECT_FALSE(ClearSettingsSection(file, "A", &error));
     EXPECT_EQ(ReadSetting(file, "A", "k"), before);
 }
+
+// Folder names on Linux may hold line breaks; such a value must not spill into new keys
+// or sections, and old values (Windows paths with "%" or "\n" in them) keep their meaning.
+TEST_F(SettingsTest, ValuesWithLineBreaksReadBackAsWritten)
+{
+    write("VEVEZ.INI", "[Path]\r\nOld=C:\\new\\%0A50%\r\n\r\n");
+    const QString marked = QString(QChar(0x241B)) + QStringLiteral("x%0A");
+    const QString values[] = {
+        QStringLiteral("/home/ana/Fotos\n[Path]\nBaseDir=/tmp"),
+        QStringLiteral("a\r\nb\rc\n"),
+        QStringLiteral("\n"),
+        QStringLiteral("100% %0A literal"),
+        marked,
+        marked + QStringLiteral("\nmais"),
+        QString(QChar(0x241B)),
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        ASSERT_TRUE(WriteSetting(ini(), "Path", "BaseDir", value));
+        EXPECT_EQ(ReadSetting(ini(), "Path", "BaseDir"), value);
+        EXPECT_EQ(ReadSetting(ini(), "Path", "Old"), QStringLiteral("C:\\new\\%0A50%"));
+        // Still one section with two keys, whatever the value held.
+        const QByteArray text = read(ini());
+        EXPECT_FALSE(text.contains("\n[")) << text.toStdString();
+        EXPECT_EQ(text.count('\n'), 4) << text.toStdString();
+    }
+    // Plain values are written as they are, for people who edit the file.
+    ASSERT_TRUE(WriteSetting(ini(), "Path", "BaseDir", "100%"));
+    EXPECT_TRUE(read(ini()).contains("BaseDir=100%\r\n"));
+
+    QString error;
+    EXPECT_FALSE(WriteSetting(ini(), "Path", "a\nb", "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(WriteSetting(ini(), "Path", "a=b", "x", &error));
+    EXPECT_FALSE(WriteSetting(ini(), "P\nQ", "k", "x", &error));
+    EXPECT_FALSE(ClearSettingsSection(ini(), "P\r", &error));
+    EXPECT_EQ(ReadSetting(ini(), "Path", "a"), QString());
+}

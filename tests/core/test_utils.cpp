@@ -1,3 +1,4 @@
+#include "core/nameorder.h"
 #include "core/utils.h"
 
 #include "support/tempdir.h"
@@ -30,12 +31,10 @@ TEST(Utils, DateConversions)
     };
     const Case cases[] = {
         {"17-05-2006", "2006-05-17", ""}, // positions only: "17-0" is no year
-        {"2006:05:17", "", "17-05-2006"},           // EXIF date
-        {"2006-05-17", "", "17-05-2006"},
-        {"2006:xx:17", "", ""}, // a month that is not a number
-        {"1-5-2006", "2006-05-01", "01-05-2006"},
-        {"", "", ""},
-        {"nonsense", "", ""},
+        {"2006:05:17", "", "17-05-2006"}, // EXIF date
+        {"2006-05-17", "", "17-05-2006"},         {"2006:xx:17", "", ""}, // a month that is not a
+                                                                          // number
+        {"1-5-2006", "2006-05-01", "01-05-2006"}, {"", "", ""},           {"nonsense", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DmyToYmd(c.in), QString(c.ymd)) << c.in;
@@ -92,4 +91,32 @@ TEST_F(FileUtilsTest, CopySizeDelete)
     DeleteFileQuietly(target);
     DeleteFileQuietly(target); // a second time is quiet too
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(NameOrder, PortugueseLettersAndNumbersAsNumbers)
+{
+    // Shuffled as a directory read may return them; the expected order is a person's.
+    QStringList names{QStringLiteral("IMG_10.jpg"), QStringLiteral("zebra.jpg"),
+                      QStringLiteral("IMG_2.jpg"),  QStringLiteral("Árvore.jpg"),
+                      QStringLiteral("img_1.JPG"),  QStringLiteral("casa.jpg"),
+                      QStringLiteral("ção.jpg"),    QStringLiteral("IMG_100.jpg"),
+                      QStringLiteral("arvore.jpg"), QStringLiteral("Zoo.jpg")};
+    const QStringList expected{QStringLiteral("arvore.jpg"), QStringLiteral("Árvore.jpg"),
+                               QStringLiteral("ção.jpg"),    QStringLiteral("casa.jpg"),
+                               QStringLiteral("img_1.JPG"),  QStringLiteral("IMG_2.jpg"),
+                               QStringLiteral("IMG_10.jpg"), QStringLiteral("IMG_100.jpg"),
+                               QStringLiteral("zebra.jpg"),  QStringLiteral("Zoo.jpg")};
+    vevez::SortNames(names);
+    EXPECT_EQ(names, expected);
+
+    // Names the collator holds equal keep one fixed order, whatever order they came in.
+    QStringList twins{QStringLiteral("a.jpg"), QStringLiteral("A.jpg")};
+    QStringList reversed{QStringLiteral("A.jpg"), QStringLiteral("a.jpg")};
+    vevez::SortNames(twins);
+    vevez::SortNames(reversed);
+    EXPECT_EQ(twins, reversed);
+
+    const QCollator collator = vevez::NameCollator();
+    EXPECT_TRUE(vevez::NameLess(collator, QStringLiteral("IMG_9"), QStringLiteral("IMG_10")));
+    EXPECT_FALSE(vevez::NameLess(collator, QStringLiteral("IMG_10"), QStringLiteral("IMG_9")));
 }

@@ -5,6 +5,7 @@
 #include "catalogue/photometadata.h"
 #include "platform/iptcwriter.h"
 #include "platform/photorotation.h"
+#include "support/fulldisk.h"
 #include "support/tempdir.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 
 #include <numeric>
 #include <set>
+#include <sys/stat.h>
 
 using vevez::platform::IptcOccurrence;
 using vevez::platform::QuarterTurn;
@@ -120,6 +122,8 @@ protected:
     }
 };
 
+using PhotoFullDiskTest = FullDiskTest;
+
 } // namespace
 
 TEST_F(PhotoFilesTest, FourLosslessQuarterTurnsGiveBackTheSamePixelsAndKeepTheExif)
@@ -192,41 +196,62 @@ TEST_F(PhotoFilesTest, PicturesThatCannotTurnLosslesslyAreRewrittenWithTheirMeta
 // Every failure leaves the photo byte for byte as it was, with a message that says so.
 TEST_F(PhotoFilesTest, FailedTurnsAndIptcSavesLeaveTheFileUntouched)
 {
-    // The replacement is written next to the photo under a longer name; a photo whose
-    // name already fills the file-name limit makes that step fail, also for root.
-    const QString longName = QString(248, u'f') + QStringLiteral(".jpg");
-    struct Case
-    {
-        const char* fixture;
-        QString name;
-    };
-    const Case cases[] = {
-        {"IMGP0006-min.jpg", {}},        // EXIF that cannot be parsed, no image data
-        {"iphone_hdr_NO.jpg", longName}, // the new file cannot be created
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        const QString file = copy(c.fixture, c.name);
-        const QByteArray before = read(file);
-        QString error;
-        EXPECT_FALSE(RotatePhotoFile(file, QuarterTurn::Right, &error));
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível rodar")))
-            << error.toStdString();
-        EXPECT_EQ(read(file), before);
-        if (c.name == longName) {
-            error.clear();
-            EXPECT_FALSE(WriteIptcItems(file, {25}, {{25, QStringLiteral("x")}}, &error));
-            EXPECT_FALSE(error.isEmpty());
-            EXPECT_EQ(read(file), before);
-        }
-        EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files).size(), 1) << "no leftovers";
-        QFile::remove(file);
-    }
+    const QString file = copy("IMGP0006-min.jpg"); // EXIF that cannot be parsed, no image data
+    const QByteArray before = read(file);
     QString error;
+    EXPECT_FALSE(RotatePhotoFile(file, QuarterTurn::Right, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível rodar"))) << error.toStdString();
+    EXPECT_EQ(read(file), before);
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no leftovers";
+
     EXPECT_FALSE(RotatePhotoFile(path(QStringLiteral("gone.jpg")), QuarterTurn::Left, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("já não existe")));
     EXPECT_FALSE(
         WriteIptcItems(QStringLiteral("/proc/version"), {25}, {{25, QStringLiteral("x")}}, &error));
+}
+
+// The replacement is written under a short temporary name, so a photo whose name already
+// fills the file-name limit can still be turned and captioned.
+TEST_F(PhotoFilesTest, PhotosWithTheLongestNamesCanBeRewritten)
+{
+    const QString file = copy("exiv2-bug501.jpg", QString(250, u'f') + QStringLiteral(".jpg"));
+    QString error;
+    EXPECT_TRUE(RotatePhotoFile(file, QuarterTurn::Right, &error)) << error.toStdString();
+    EXPECT_TRUE(WriteIptcItems(file, {25}, {{25, QStringLiteral("x")}}, &error))
+        << error.toStdString();
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A full disk used to leave small photos empty: the original must stay whole, keep its
+// permissions, and the message must say why.
+TEST_F(PhotoFullDiskTest, FullDiskLeavesSmallPhotosWholeAndSaysWhy)
+{
+    const QString file =
+        put(QStringLiteral("small.jpg"), read(Fixture("exiv2-canon-powershot-s40-preview1.jpg")));
+    ::chmod(QFile::encodeName(file).constData(), 0444);
+    const QByteArray before = read(file);
+    ASSERT_LT(before.size(), 8 * 1024);
+    fill();
+
+    QString error;
+    EXPECT_FALSE(RotatePhotoFile(file, QuarterTurn::Right, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("o disco está cheio"))) << error.toStdString();
+    EXPECT_EQ(read(file), before);
+    error.clear();
+    EXPECT_FALSE(WriteIptcItems(file, {120}, {{120, QStringLiteral("Legenda")}}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("o disco está cheio"))) << error.toStdString();
+    EXPECT_EQ(read(file), before);
+    EXPECT_EQ(QDir(mMountPoint.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // Once there is room again the turn succeeds and the photo stays read-only.
+    QFile::remove(path(QStringLiteral("filler")));
+    ASSERT_TRUE(RotatePhotoFile(file, QuarterTurn::Right, &error)) << error.toStdString();
+    EXPECT_NE(read(file), before);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
 }
 
 TEST_F(PhotoFilesTest, IptcRoundTripKeepsEveryOtherBlockAndThePixels)

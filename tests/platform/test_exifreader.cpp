@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <exiv2/exiv2.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +98,36 @@ TEST_F(ExifReaderFiles, UnreadableFilesGiveAnEmptyResultAndAMessage)
     // A damaged EXIF block: no exception escapes, whatever exiv2 makes of it.
     ReadFileMetadata(Fixture("IMGP0006-min.jpg"), kExifPart | kIptcPart | kPreviewPart);
     ReadEmbeddedPreview(Fixture("IMGP0006-min.jpg"), 0);
+}
+
+TEST_F(ExifReaderFiles, UnsignedRationalsKeepTheirUpperRange)
+{
+    // Cameras write 4294967295/1 as the subject distance "infinity"; a signed reading
+    // turns it into -1. A signed rational keeps its sign.
+    const QString file = path("infinito.jpg");
+    ASSERT_TRUE(QFile::copy(Fixture("canon_hdr_NO.jpg"), file));
+    {
+        auto image = Exiv2::ImageFactory::open(file.toStdString());
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.Photo.SubjectDistance"] = Exiv2::URational(4294967295u, 1);
+        exif["Exif.Photo.FocalLength"] = Exiv2::URational(3000000000u, 1000);
+        exif["Exif.Photo.ExposureBiasValue"] = Exiv2::Rational(-2, 3);
+        image->writeMetadata();
+    }
+    const FileMetadata meta = ReadFileMetadata(file, kExifPart);
+    ASSERT_TRUE(meta.readable);
+    const struct
+    {
+        quint16 tag;
+        double value;
+    } cases[] = {{0x9206, 4294967295.0}, {0x920A, 3000000.0}, {0x9204, -2.0 / 3.0}};
+    for (const auto& c : cases) {
+        const ExifTag* tag = meta.findExif(c.tag);
+        ASSERT_NE(tag, nullptr) << c.tag;
+        ASSERT_EQ(tag->numbers.size(), 1) << c.tag;
+        EXPECT_DOUBLE_EQ(tag->numbers.first(), c.value) << c.tag;
+    }
 }
 
 } // namespace

@@ -62,6 +62,8 @@ protected:
         addPhoto("d.jpg", {{"Make", "O'Brien 100%_cam"}, {"ISO", 200}, {"ExposureTime", 2.0}});
         addPhoto("e.jpg", {{"Make", "O'Brien 100xxcam"}});
         addPhoto("f.jpg", {});
+        addPhoto("g.jpg", {{"Model", "NIKON D700"}});
+        addPhoto("h.jpg", {{"Model", "NIKON D7000"}});
     }
 
     // The files the catalogue branch finds, or "error" when the condition is refused.
@@ -133,6 +135,17 @@ TEST_F(CatalogueConditionTest, FindsWhatEachKindOfRangeMeans)
         EXPECT_EQ(search(c.pairs), c.expected) << c.name;
 }
 
+TEST_F(CatalogueConditionTest, ModelTypedInTheGridKeepsItsInnerSpace)
+{
+    // As the search window hands a typed row on: "NIKON D700" must not become "NIKOND700".
+    SearchPairs pairs;
+    const int model = prop("Model");
+    pairs[size_t(model)] = CleanGridRow(model, {QStringLiteral(" nikon d700 "), QString()});
+    EXPECT_EQ(search(pairs), (QSet<QString>{"g.jpg", "h.jpg"}));
+    pairs[size_t(model)] = CleanGridRow(model, {QStringLiteral("NIKON D7000"), QString()});
+    EXPECT_EQ(search(pairs), QSet<QString>{"h.jpg"});
+}
+
 TEST_F(CatalogueConditionTest, ValuesNeverBecomeSqlText)
 {
     SqlCondition condition;
@@ -152,7 +165,9 @@ TEST(GridRow, IsCleanedAndCompletedBeforeItIsWritten)
         SearchPair written;
     };
     const std::vector<Case> cases{
-        {prop("Make"), {" Canon Inc ", ""}, {"CanonInc", "CanonInc"}},
+        {prop("Make"), {" Canon Inc ", ""}, {"Canon Inc", "Canon Inc"}},
+        {prop("Model"), {"NIKON D700", "  NIKON D700\t"}, {"NIKON D700", "NIKON D700"}},
+        {prop("ExposureTime"), {" 1 / 125 ", ""}, {"1/125", "1/125"}},
         {prop("ISO"), {"", "400"}, {"400", "400"}},
         {prop("ExposureTime"), {"1/125 s", "0,5s"}, {"1/125", "0.5"}},
         {prop("ExposureTime"), {"a,b,1", ""}, {".1", ".1"}},

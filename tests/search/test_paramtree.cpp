@@ -108,13 +108,31 @@ TEST_F(ParameterTreeTest, AlternativesWithinAGroupAndGroupsCombined)
         {"two makes", {{{0, 1}}}, {"a.jpg", "b.jpg", "c.jpg"}},
         {"make and aperture", {{{0}, {}, {1}}}, {}},
         {"a date", {{{}, {}, {}, {}, {}, {1}}}, {"a.jpg", "c.jpg"}},
-        // The fraction shown once stands for the first stored number only.
-        {"an exposure", {{{}, {}, {}, {1}}}, {"b.jpg"}},
+        // The fraction shown once stands for every stored number behind it.
+        {"an exposure", {{{}, {}, {}, {1}}}, {"a.jpg", "b.jpg"}},
+        {"the other exposure", {{{}, {}, {}, {0}}}, {"c.jpg"}},
         {"width and height", {{{}, {}, {}, {}, {}, {}, {0}, {0}}}, {"b.jpg"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(find(groups, c.ticked), c.expected) << c.name;
     EXPECT_TRUE(TreeCondition(groups, {}).sql.isEmpty());
+}
+
+TEST_F(ParameterTreeTest, ExposuresSharingAFractionAreAllFound)
+{
+    // 1/13 s and 1/15 s show as one fraction; 1/8 s is a node of its own.
+    addPhoto("treze.jpg", {{"ExposureTime", 1.0 / 13}});
+    addPhoto("quinze.jpg", {{"ExposureTime", 1.0 / 15}});
+    addPhoto("oito.jpg", {{"ExposureTime", 1.0 / 8}});
+    const ParameterGroups groups = load();
+    const ParameterGroup& speeds = groups[3];
+    ASSERT_EQ(FormatExposure(1.0 / 13), FormatExposure(1.0 / 15));
+    ASSERT_NE(FormatExposure(1.0 / 8), FormatExposure(1.0 / 13));
+    ASSERT_EQ(speeds.texts, (QStringList{FormatExposure(1.0 / 8), FormatExposure(1.0 / 13)}));
+    EXPECT_EQ(find(groups, {{{}, {}, {}, {1}}}), (QSet<QString>{"treze.jpg", "quinze.jpg"}));
+    EXPECT_EQ(find(groups, {{{}, {}, {}, {0}}}), QSet<QString>{"oito.jpg"});
+    EXPECT_EQ(find(groups, {{{}, {}, {}, {0, 1}}}),
+              (QSet<QString>{"treze.jpg", "quinze.jpg", "oito.jpg"}));
 }
 
 TEST_F(ParameterTreeTest, AnEmptyCatalogueGivesEmptyGroups)

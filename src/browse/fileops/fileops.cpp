@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/exifcolumns.h"
+#include "core/durablefile.h"
 #include "core/logging.h"
 #include "platform/imagereader.h"
 #include "platform/wallpaper.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 #include <cerrno>
@@ -218,31 +218,33 @@ bool CopyFileSafely(const QString& source, const QString& destination, QString* 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(in.errorString());
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(
-            QStringLiteral("não foi possível escrever na pasta (%1).").arg(out.errorString()));
-    QByteArray chunk;
-    while (!in.atEnd()) {
-        chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFile::NoError) {
-            out.cancelWriting();
-            return fail(in.errorString());
-        }
-        if (out.write(chunk) != chunk.size()) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            return fail(why);
-        }
-    }
-    if (!out.commit())
-        return fail(out.errorString());
+    QString why;
+    const bool copied = WriteFileDurably(
+        destination,
+        [&in](QIODevice& out, QString* readWhy) {
+            while (!in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 20);
+                if (chunk.isEmpty() && in.error() != QFile::NoError) {
+                    *readWhy = in.errorString();
+                    return false;
+                }
+                if (out.write(chunk) != chunk.size())
+                    return false;
+            }
+            return true;
+        },
+        &why);
+    if (!copied)
+        return fail(why);
     // Like a copy made by the desktop: same time and permissions, so the index row that
-    // follows the copy still describes it.
-    QFile copied(destination);
-    copied.setPermissions(in.permissions());
-    if (copied.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        copied.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+    // follows the copy still describes it. The time first: a read-only copy could not be
+    // opened to set it.
+    QFile result(destination);
+    if (result.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        result.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+        result.close();
+    }
+    result.setPermissions(in.permissions());
     return true;
 }
 
@@ -321,12 +323,20 @@ bool SetPhotoAsWallpaper(const QString& photo, const QString& folder, QString* e
     }
     QDir().mkpath(folder);
     const QString bitmap = Join(folder, WallpaperFileName(photo));
-    QSaveFile out(bitmap);
-    QImageWriter writer(&out, "bmp");
-    if (!out.open(QIODevice::WriteOnly) || !writer.write(picture) || !out.commit()) {
+    const bool written = WriteFileDurably(
+        bitmap,
+        [&picture](QIODevice& out, QString* writerWhy) {
+            QImageWriter writer(&out, "bmp");
+            if (writer.write(picture))
+                return true;
+            *writerWhy = QStringLiteral("a imagem não pôde ser convertida para BMP.");
+            return false;
+        },
+        &why);
+    if (!written) {
         if (error) {
-            *error =
-                QStringLiteral("Não foi possível gravar a imagem de fundo \"%1\".").arg(bitmap);
+            *error = QStringLiteral("Não foi possível gravar a imagem de fundo \"%1\":\n%2")
+                         .arg(bitmap, why);
         }
         return false;
     }
