@@ -203,6 +203,8 @@ void TFMain::UpdateFileCommands()
         PanelFindEXIF && !PanelFindEXIF->isHidden() && IVThumbFExif ? IVThumbFExif : IVThumb;
     const bool music = JvXMusica->isExpanded();
     const bool cells = !music && shown && shown->model()->rowCount() > 0;
+    // In the music bar "Apagar" deletes music favourites: the music list, which hears
+    // of the switch after this, enables it again when it has rows.
     const std::pair<QObject*, bool> kCommands[] = {
         {btCopiar, cells},
         {mnuExportar, cells},
@@ -213,6 +215,8 @@ void TFMain::UpdateFileCommands()
         {mnuColar, !music && !mChronological && mMarked && !mMarked->isEmpty()},
     };
     for (const auto& [control, allowed] : kCommands) {
+        if (!control)
+            continue;
         const bool on = allowed && IsCommandReady(control);
         if (auto* action = qobject_cast<QAction*>(control))
             action->setEnabled(on);

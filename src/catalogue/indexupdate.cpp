@@ -200,6 +200,7 @@ bool IndexUpdate::start(const QString& folder)
     mHanded = 0;
     mError.clear();
     mQueue.clear();
+    mShownFolder.clear();
     mCancelled = false;
     mRunning = true;
     mScanning = true;
@@ -264,18 +265,14 @@ void IndexUpdate::cancel()
 
 void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& batch)
 {
-    if (generation != mGeneration || mCancelled)
+    if (generation != mGeneration || mCancelled || batch->files.empty())
         return;
-    emit folderEntered(batch->folder);
-    if (mCancelled || batch->files.empty())
-        return; // a handler of the folder event may have cancelled
     const QSqlDatabase db = mCatalogue->database();
+    // Every file waits its turn behind the files being decoded, so that the counters
+    // and the folder and file shown follow the decoding, not the walk running ahead.
     for (const FolderBatch::File& file : batch->files) {
-        ++mCounters.filesFound;
-        mCounters.totalBytes += file.size;
-        mCounters.lastFile = file.name;
-        if (file.state == FolderBatch::State::Unchanged)
-            continue;
+        Pending pending{batch->folder, file.name, file.size,
+                        QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC), false};
         if (file.state == FolderBatch::State::Changed) {
             QString error;
             if (Exec(db, QStringLiteral("DELETE FROM AuxThumb WHERE aux = ?"), {file.aux}, &error))
@@ -285,20 +282,48 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
                     << "stale row not removed" << batch->folder << file.name << error;
         }
         // Files the table test rejects are counted as found and otherwise left alone.
-        if (IsSupportedImage(file.name))
-            mQueue.push_back({batch->folder, file.name, file.size,
-                              QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC)});
+        pending.decode = file.state != FolderBatch::State::Unchanged && IsSupportedImage(file.name);
+        mQueue.push_back(std::move(pending));
     }
     mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHanded;
-    emit progress();
     submitMore();
+}
+
+void IndexUpdate::reach(const Pending& file)
+{
+    mCounters.lastFile = file.file;
+    if (file.folder != mShownFolder) {
+        mShownFolder = file.folder;
+        emit folderEntered(file.folder);
+    }
+}
+
+void IndexUpdate::count(const Pending& file)
+{
+    ++mCounters.filesFound;
+    mCounters.totalBytes += file.size;
 }
 
 void IndexUpdate::submitMore()
 {
-    while (!mCancelled && mInFlight < mMaxInFlight && !mQueue.empty()) {
+    bool counted = false;
+    while (!mCancelled && !mQueue.empty()) {
+        if (!mQueue.front().decode) {
+            // An unchanged file is done the moment its turn comes.
+            const Pending next = std::move(mQueue.front());
+            mQueue.pop_front();
+            reach(next);
+            count(next);
+            counted = true;
+            continue;
+        }
+        if (mInFlight >= mMaxInFlight)
+            break;
         Pending next = std::move(mQueue.front());
         mQueue.pop_front();
+        reach(next); // a handler of the folder event may cancel
+        if (mCancelled)
+            break;
         ++mInFlight;
         IndexEntryOptions options;
         options.fastRaw = mFastRaw;
@@ -307,21 +332,26 @@ void IndexUpdate::submitMore()
             auto entry = std::make_shared<IndexEntry>(
                 MakeIndexEntry(next.folder, next.file, next.size, next.modified, options));
             QMetaObject::invokeMethod(
-                this, [this, entry] { decoded(entry); }, Qt::QueuedConnection);
+                this, [this, entry, next] { decoded(entry, next); }, Qt::QueuedConnection);
         });
     }
+    if (counted)
+        emit progress();
 }
 
-void IndexUpdate::decoded(const std::shared_ptr<IndexEntry>& entry)
+void IndexUpdate::decoded(const std::shared_ptr<IndexEntry>& entry, const Pending& file)
 {
     --mInFlight;
-    if (!mCancelled && entry->exists) {
-        const QImage thumbnail = entry->thumbnail;
-        mWriter->add(std::move(*entry));
-        ++mHanded;
-        mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
-        mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mCounters.rowsAdded;
-        emit rowAdded(thumbnail);
+    if (!mCancelled) {
+        count(file);
+        if (entry->exists) {
+            const QImage thumbnail = entry->thumbnail;
+            mWriter->add(std::move(*entry));
+            ++mHanded;
+            mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
+            mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mCounters.rowsAdded;
+            emit rowAdded(thumbnail);
+        }
         emit progress();
     }
     submitMore();

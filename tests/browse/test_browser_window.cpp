@@ -108,8 +108,7 @@ TEST_F(BrowserWindowTest, DeferredStartListsTheStartFolderWithTheWindowLockedMea
         // While the listing runs the toolbar and six menus are off and "Cancelar" shows.
         EXPECT_TRUE(w.mListingBusy);
         EXPECT_FALSE(w.ToolBarBtn->isEnabled());
-        for (QMenu* menu :
-             {w.FichMnu, w.VerMnu, w.SlideshowMnu, w.BDMnu, w.EditarMnu, w.AcercaMnu})
+        for (QMenu* menu : {w.FichMnu, w.VerMnu, w.SlideshowMnu, w.BDMnu, w.EditarMnu, w.AcercaMnu})
             EXPECT_FALSE(menu->menuAction()->isEnabled()) << menu->objectName().toStdString();
         EXPECT_TRUE(w.EMail1->menuAction()->isEnabled());
         EXPECT_FALSE(w.btCancelThumbs->isHidden());
@@ -188,7 +187,7 @@ TEST_F(BrowserWindowTest, ThumbnailMenuIsRebuiltForTheSelection)
     EXPECT_EQ(wallpaper->text(), QStringLiteral("Usar como fundo do Écran"));
     w.MnuThumb->close();
     // The browse list with two cells selected holds just those two.
-    EXPECT_EQ(w.CollectBrowseList(true).size(), 2);
+    EXPECT_EQ(w.CollectBrowseList().size(), 2);
 }
 
 } // namespace
