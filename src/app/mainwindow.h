@@ -50,6 +50,9 @@ class BarGroup;
 class DetailsPanel;
 struct MarkedFiles;
 class CollapsibleBar;
+class CurrentListing;
+class TransferJob;
+struct TransferReport;
 class FolderListing;
 class FolderTree;
 class ThumbView;
@@ -138,11 +141,17 @@ public:
     void OpenFolder(const QString& folder);
     void ListFolder(const QString& folder);
     void OpenCurrent(bool editor);
-    QStringList CollectBrowseList(bool cellsHoldFullPaths) const;
+    // Lists again what the view shows: the folder, the favourite folder or the day.
+    void RefreshView();
+    // The files the viewer steps through: with fewer than two cells selected every cell
+    // of the view shown, else the selected ones.
+    QStringList CollectBrowseList() const;
     QStringList CollectBurnList() const;
     ThumbView* IVThumb = nullptr;
     FolderTree* ShellTree = nullptr;
     FolderListing* mListing = nullptr;
+    // What the thumbnail area shows and the files every command acts on.
+    CurrentListing* mCurrentListing = nullptr;
     // Shows the viewer (editor false) or the editor modally on the browse list, starting
     // at the position; returns true when the editor saved a photo.
     std::function<bool(const QStringList& files, int position, bool editor)> openPhotoHook;
@@ -162,9 +171,14 @@ public:
     void BuildIndexUpdate();
     void ShowSelectedPhoto();
     QString CellFile(int row) const;
+    // A photo turned in the details column: its cells get the turned thumbnail.
+    void TurnCellsOf(const QString& file, bool clockwise);
     QStringList SelectedFiles() const;
     void MarkSelected(bool copy);
     void mnuColarClick();
+    // Runs a paste or an export on a worker with the copy progress window.
+    TransferReport RunFileTransfer(const QString& title,
+                                   const std::function<bool(TransferJob&)>& start);
     void btCopiarClick();
     void RecycleSelected();
     void btWallPClick();
@@ -363,7 +377,9 @@ private:
     void SetListingControls(bool listing);
     void ListingFinished(const ListingResult& result);
     void IVThumbContextMenu(const QPoint& globalPos);
+    void PagCShowsFolders();
     QString mQueuedListing;
+    int mListingTicket = 0; // the view's ticket of the running folder listing
 
 public:
     // The thumbnail menu MnuThumb as it stands now: the window's state, which commands

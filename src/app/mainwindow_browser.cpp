@@ -3,8 +3,10 @@
 // "Cancelar", the thumbnail menu and the opening of the viewer or the editor.
 
 #include "mainwindow.h"
+#include "mainwindow_features.h"
 
 #include "browse/browselists.h"
+#include "browse/currentlisting.h"
 #include "browse/fileops/fileops.h"
 #include "browse/folderlisting.h"
 #include "browse/foldertree.h"
@@ -52,17 +54,35 @@ void TFMain::BuildBrowser()
     IVThumb->setObjectName(QStringLiteral("IVThumb"));
     PanelThumbView->layout()->addWidget(IVThumb);
 
+    mCurrentListing = new CurrentListing(IVThumb->thumbModel(), IVThumb->selectionModel(), this);
+    // Leaving the folder view stops its listing: nothing of it may land in the new view.
+    connect(mCurrentListing, &CurrentListing::switched, this, [this](ViewKind, ViewKind to) {
+        TitThumbs->clear();
+        mCurrentThumb = -1;
+        if (to != ViewKind::Folder) {
+            mQueuedListing.clear();
+            if (mListing->isRunning())
+                mListing->cancel();
+        }
+    });
+
     mListing = new FolderListing(&mCatalogue, this);
     connect(mListing, &FolderListing::started, this, [this](const QString& title, int count) {
+        if (!mCurrentListing->isCurrent(mListingTicket))
+            return;
         TitThumbs->setText(title);
         lbBarThumb->show();
         pbarThumbs->setRange(0, std::max(count, 1));
         pbarThumbs->setValue(0);
         pbarThumbs->show();
     });
-    connect(mListing, &FolderListing::cellsReady, IVThumb->thumbModel(),
-            &ThumbModel::insertInNameOrder);
-    connect(mListing, &FolderListing::progress, pbarThumbs, &QProgressBar::setValue);
+    connect(mListing, &FolderListing::cellsReady, this, [this](const QList<ThumbCell>& cells) {
+        mCurrentListing->appendInNameOrder(mListingTicket, cells);
+    });
+    connect(mListing, &FolderListing::progress, this, [this](int position) {
+        if (mCurrentListing->isCurrent(mListingTicket))
+            pbarThumbs->setValue(position);
+    });
     connect(mListing, &FolderListing::finished, this, &TFMain::ListingFinished);
 
     connect(ShellTree, &FolderTree::folderClicked, this, &TFMain::ShellTreeClick);
@@ -74,6 +94,10 @@ void TFMain::BuildBrowser()
             [this](const QModelIndex& current) {
                 mCurrentThumb = current.isValid() ? current.row() : -1;
             });
+    connect(PagC, &QTabWidget::currentChanged, this, [this] {
+        if (PagC->currentWidget() == TSPastas)
+            PagCShowsFolders();
+    });
 
     // The deferred start lists the start folder and shows it in the tree; the selection
     // that follows finds it current and does nothing more.
@@ -109,12 +133,44 @@ void TFMain::OpenFolder(const QString& given)
     ListFolder(folder);
 }
 
+// True when the view shows the folder, or is about to (its listing is queued).
+static bool ShowsFolder(const CurrentListing& view, const QString& queued, const QString& folder)
+{
+    return (view.kind() == ViewKind::Folder && SameFolder(view.place(), folder)) ||
+           (!queued.isEmpty() && SameFolder(queued, folder));
+}
+
 void TFMain::ShellTreeClick(const QString& folder)
 {
     if (!SameFolder(folder, mStartFolder)) {
         mListingCancel = true;
         mListing->cancel();
+        return;
     }
+    // The remembered folder clicked while the view shows something else (favourites,
+    // or a listing that was cancelled): it is listed again.
+    if (!mFirstShowPending && !mChronological &&
+        !ShowsFolder(*mCurrentListing, mQueuedListing, folder) && QFileInfo(folder).isDir()) {
+        PagC->setCurrentWidget(TSPastas);
+        if (!ShowsFolder(*mCurrentListing, mQueuedListing, folder))
+            OpenFolder(folder);
+    }
+}
+
+void TFMain::PagCShowsFolders()
+{
+    // Back from "Favoritas" or "Partilha": the folder view lists its folder again, so no
+    // cell of the other tab stays behind.
+    if (mFirstShowPending || mChronological || mStartFolder.isEmpty())
+        return;
+    if (ShowsFolder(*mCurrentListing, mQueuedListing, mStartFolder))
+        return;
+    if (!QFileInfo(mStartFolder).isDir()) {
+        mCurrentListing->show(ViewKind::Folder, QString());
+        return;
+    }
+    SetStatusText(0, ShortenPath(mStartFolder));
+    OpenFolder(mStartFolder);
 }
 
 void TFMain::ShellTreeChange(const QString& given)
@@ -130,12 +186,12 @@ void TFMain::ShellTreeChange(const QString& given)
     mCurrentThumb = -1;
     mStartFolder = folder;
     mCurrentFolder = folder;
-    PagC->setCurrentWidget(TSPastas);
     if (clearDetailsHook)
         clearDetailsHook();
     SetStatusText(0, ShortenPath(folder));
-    IVThumb->thumbModel()->clear();
+    // Listed before the tab changes, so that entering "Pastas" finds it shown already.
     ListFolder(folder);
+    PagC->setCurrentWidget(TSPastas);
     QString error;
     if (!WriteSetting(mSettingsFile, QStringLiteral("Path"), QStringLiteral("BaseDir"), folder,
                       &error))
@@ -169,9 +225,10 @@ void TFMain::ListFolder(const QString& folder)
     TimerInicio->stop();
     mListingBusy = true;
     SetListingControls(true);
-    TitThumbs->clear();
     PBar->hide();
-    IVThumb->thumbModel()->clear();
+    const QString name = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(folder))).fileName();
+    mListingTicket =
+        mCurrentListing->show(ViewKind::Folder, folder, name.isEmpty() ? folder : name);
     if (mListingCancel) {
         ListingResult skipped;
         skipped.folder = folder;
@@ -188,6 +245,19 @@ void TFMain::ListingFinished(const ListingResult& result)
     mListingBusy = false;
     mListingCancel = false;
     SetListingControls(false);
+    // A listing cut short shows part of its folder: choosing the folder lists it again.
+    if (result.cancelled && mCurrentListing->isCurrent(mListingTicket))
+        mCurrentListing->forgetPlace();
+    if (!mCurrentListing->isCurrent(mListingTicket)) {
+        // The view moved on meanwhile; its own listing set the toolbar.
+        mListingTicket = 0;
+        if (!mQueuedListing.isEmpty()) {
+            const QString next = mQueuedListing;
+            mQueuedListing.clear();
+            QTimer::singleShot(0, this, [this, next] { ListFolder(next); });
+        }
+        return;
+    }
 
     const bool present = IVThumb->model()->rowCount() > 0;
     SetToolVisible(btGreenStar, present);
@@ -207,36 +277,58 @@ void TFMain::ListingFinished(const ListingResult& result)
     }
 }
 
-QStringList TFMain::CollectBrowseList(bool cellsHoldFullPaths) const
+QStringList TFMain::CollectBrowseList() const
 {
-    return vevez::CollectBrowseList(IVThumb->thumbModel()->cells(), IVThumb->selectedRows(),
-                                    cellsHoldFullPaths);
+    return mCurrentListing->commandFiles();
 }
 
 QStringList TFMain::CollectBurnList() const
 {
-    return vevez::CollectBurnList(IVThumb->thumbModel()->cells(), IVThumb->selectedRows(),
-                                  PagC->currentWidget() != TSFav);
+    QList<ThumbCell> cells = IVThumb->thumbModel()->cells();
+    QList<int> selected = IVThumb->selectedRows();
+    if (mCurrentListing->kind() == ViewKind::InternetFavourites)
+        return {};
+    if (mCurrentListing->kind() == ViewKind::LocalFavourites) {
+        // A favourite's photo may be gone: only those still on disk are burnt.
+        QList<ThumbCell> present;
+        QList<int> presentSelected;
+        for (int row = 0; row < cells.size(); ++row) {
+            if (!QFileInfo::exists(cells[row].fileName))
+                continue;
+            if (selected.contains(row))
+                presentSelected << int(present.size());
+            present << cells[row];
+        }
+        cells = present;
+        selected = presentSelected;
+    }
+    return vevez::CollectBurnList(cells, selected, true);
 }
 
 void TFMain::OpenCurrent(bool editor)
 {
-    if (!openPhotoHook || PagC->currentWidget() == TSPartilha)
+    if (!openPhotoHook || PagC->currentWidget() == TSPartilha || mCurrentListing->resultsShown())
         return;
     const int row = IVThumb->currentRow();
-    if (row < 0)
+    const QString file = mCurrentListing->file(row);
+    if (file.isEmpty())
         return;
-    const ThumbCell& cell = IVThumb->thumbModel()->cell(row);
-    if (cell.unreadableName) {
-        ShowMessage(this, QMessageBox::Warning,
-                    UnreadableNameMessage(QFileInfo(cell.fileName).fileName()));
+    if (IVThumb->thumbModel()->cell(row).unreadableName) {
+        ShowMessage(this, QMessageBox::Warning, UnreadableNameMessage(QFileInfo(file).fileName()));
         return;
     }
-    const bool favourites = PagC->currentWidget() == TSFav && !mChronological;
-    const QString file = CellFilePath(cell, !favourites);
-    if (!QFileInfo::exists(file) || (!favourites && !IsSupportedImage(file)))
+    const bool favourites = mCurrentListing->kind() == ViewKind::LocalFavourites;
+    if (!QFileInfo::exists(file)) {
+        if (favourites)
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("O ficheiro \"%1\" não está presente.\nVerifique se o "
+                                       "disco onde se encontra está ligado.")
+                            .arg(QDir::toNativeSeparators(file)));
         return;
-    const QStringList list = CollectBrowseList(!favourites);
+    }
+    if (!favourites && !IsSupportedImage(file))
+        return;
+    const QStringList list = CollectBrowseList();
     const int position = std::max<int>(0, int(list.indexOf(file)));
     mViewerOpen = true;
     const bool saved = openPhotoHook(list, position, editor);
@@ -245,7 +337,28 @@ void TFMain::OpenCurrent(bool editor)
         mCurrentThumb = -1;
         if (clearDetailsHook)
             clearDetailsHook();
-        ListFolder(mStartFolder);
+        RefreshView();
+    }
+}
+
+void TFMain::RefreshView()
+{
+    switch (mCurrentListing->kind()) {
+    case ViewKind::Folder:
+        if (!mCurrentFolder.isEmpty())
+            ListFolder(mCurrentFolder);
+        break;
+    case ViewKind::LocalFavourites:
+    case ViewKind::InternetFavourites:
+        ShowFavouriteFolder(*this);
+        break;
+    case ViewKind::Chronology:
+        if (!DayListed().isEmpty())
+            ShowPhotosOfDay(DayListed());
+        break;
+    case ViewKind::Received:
+    case ViewKind::None:
+        break;
     }
 }
 

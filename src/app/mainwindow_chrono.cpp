@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "browse/currentlisting.h"
 #include "browse/thumbview.h"
 #include "core/utils.h"
 #include "search/calendarpanel.h"
@@ -32,8 +33,8 @@ void TFMain::BuildChronology()
     put(PanelDays, mChronoChart, "DayChartContent");
     mChronoCalendars = new search::CalendarPanel(PanelCalend);
     put(PanelCalend, mChronoCalendars, "CalendarContent");
-    mChronology =
-        new search::ChronologyView(&mCatalogue, mChronoChart, mChronoCalendars, IVThumb, this);
+    mChronology = new search::ChronologyView(&mCatalogue, mChronoChart, mChronoCalendars, IVThumb,
+                                             mCurrentListing, this);
 
     connect(btPreviousChart, &QToolButton::clicked, mChronology,
             &search::ChronologyView::loadNewer);
@@ -107,8 +108,7 @@ void TFMain::btChartClick()
     mnuVerCronolog->setText(QStringLiteral("Visualizar por Pastas"));
     PanelShare->hide();
     PanelTitThumbs->show();
-    IVThumb->thumbModel()->clear();
-    TitThumbs->clear();
+    mCurrentListing->show(ViewKind::Chronology, QString());
     mChronology->reload();
 }
 

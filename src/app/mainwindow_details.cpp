@@ -4,12 +4,15 @@
 #include "mainwindow.h"
 
 #include "browse/canon/tfcanonmaker.h"
+#include "browse/currentlisting.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "core/settings.h"
 #include "messages.h"
+#include "favourites/favourites.h"
+#include "platform/photorotation.h"
 
 #include <QAction>
 #include <QDir>
@@ -66,33 +69,59 @@ void TFMain::BuildDetailsPanel()
         FCanonMaker->exec();
     };
     MarkCommandReady(mDetails->btEXIFCanon);
-    // The listing serves the turned photo from its refreshed index row.
-    connect(mDetails, &DetailsPanel::photoRotated, this, [this] {
-        if (!mChronological && !mCurrentFolder.isEmpty())
-            ListFolder(mCurrentFolder);
-    });
+    // The turned photo's cells turn with it, in whatever view shows them; the view
+    // itself stays as it is.
+    connect(mDetails, &DetailsPanel::photoRotated, this, &TFMain::TurnCellsOf);
 }
 
 QString TFMain::CellFile(int row) const
 {
-    if (!IVThumb || row < 0 || row >= IVThumb->thumbModel()->rowCount())
+    if (!IVThumb || !mCurrentListing || row < 0 || row >= IVThumb->thumbModel()->rowCount() ||
+        mCurrentListing->kind() == ViewKind::InternetFavourites)
         return {};
-    const ThumbCell& cell = IVThumb->thumbModel()->cell(row);
-    // Local favourites keep the folder in the top text and the bare name in the cell.
-    if (PagC->currentWidget() == TSFav && !cell.topText.isEmpty())
-        return QDir(cell.topText).filePath(cell.fileName);
-    return cell.fileName;
+    return IVThumb->thumbModel()->cell(row).fileName;
+}
+
+void TFMain::TurnCellsOf(const QString& file, bool clockwise)
+{
+    const platform::QuarterTurn turn =
+        clockwise ? platform::QuarterTurn::Right : platform::QuarterTurn::Left;
+    ThumbModel* model =
+        mCurrentListing->resultsShown() ? IVThumbFExif->thumbModel() : IVThumb->thumbModel();
+    const QList<int> rows = mCurrentListing->rowsOf(file);
+    if (rows.isEmpty())
+        return;
+    const QByteArray turned = platform::RotateJpegBytes(model->cell(rows.first()).jpeg, turn);
+    if (turned.isEmpty())
+        return;
+    mCurrentListing->replaceThumbnail(file, turned);
+    if (mCurrentListing->kind() == ViewKind::LocalFavourites && !mCurrentListing->resultsShown()) {
+        // The favourite keeps the turned thumbnail for the next time it is listed.
+        const ThumbCell& cell = model->cell(rows.first());
+        QString error;
+        if (!ReplaceFavouriteThumbnails(mCatalogue.database(), cell.topText, cell.bottomText,
+                                        turned, &error))
+            qWarning("Favourite thumbnail not turned: %s", qPrintable(error));
+    }
 }
 
 void TFMain::ShowSelectedPhoto()
 {
+    if (!mDetails || !mCurrentListing)
+        return;
+    if (mCurrentListing->resultsShown()) {
+        const QStringList files = mCurrentListing->selectedFiles();
+        IVThumbFExifImageSelect(files.size() == 1 ? files.first() : QString());
+        return;
+    }
     const QModelIndexList selected = IVThumb->selectionModel()->selectedIndexes();
     if (selected.size() != 1)
         return; // a second cell picked with Ctrl leaves the panel as it was
-    const QString file = CellFile(selected.first().row());
+    const int row = selected.first().row();
+    const QString file = CellFile(row);
     if (file.isEmpty() || file == mDetails->currentFile())
         return;
-    mCurrentThumb = selected.first().row();
+    mCurrentThumb = row;
     if (!mShowExif)
         return; // the column is hidden
     if (PagC->currentWidget() == TSFav && PageFav->currentWidget() == TSFav_Net)
@@ -113,6 +142,15 @@ void TFMain::ShowSelectedPhoto()
     }
     mDetails->setFastRaw(mFastRaw);
     mDetails->setShowHistogram(mShowHist);
+    if (mCurrentListing->kind() == ViewKind::LocalFavourites && !QFileInfo::exists(file)) {
+        // The photo's disk is not there: what the favourite keeps of it is shown.
+        const ThumbCell& cell = IVThumb->thumbModel()->cell(row);
+        mDetails->showMissingPhoto(cell.jpeg,
+                                   PhotoFavouriteCompanion(mCatalogue.database(),
+                                                           mCurrentListing->place().toInt(),
+                                                           cell.topText, cell.bottomText));
+        return;
+    }
     mDetails->showPhoto(file);
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "mainwindow_features.h"
 
+#include "browse/currentlisting.h"
 #include "browse/thumbview.h"
 #include "core/utils.h"
 #include "favourites/favourites.h"
@@ -12,6 +13,7 @@
 #include "favourites/tffav.h"
 #include "messages.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
@@ -71,7 +73,10 @@ void favouritesShown(TFMain& main)
         tab->selectFirst();
         ShowFavouriteFolder(main);
     } else {
-        main.IVThumb->thumbModel()->clear();
+        main.mCurrentListing->show(tab && tab->kind() == FavouriteKind::Internet
+                                       ? ViewKind::InternetFavourites
+                                       : ViewKind::LocalFavourites,
+                                   QString());
     }
     main.UpdateToolbar();
 }
@@ -93,23 +98,15 @@ void PagCChange(TFMain& main)
 void Favoritas_Click(TFMain& main, int star)
 {
     const QSqlDatabase db = main.catalogue().database();
-    for (int row : main.IVThumb->selectedRows()) {
-        const ThumbCell& cell = main.IVThumb->thumbModel()->cell(row);
-        QString folder;
-        QString name;
-        if (main.mChronological || main.PagC->currentWidget() != main.TSFav) {
-            // Folder view and chronological view cells hold the full path.
-            const QFileInfo info(cell.fileName);
-            folder = info.absolutePath();
-            name = info.fileName();
-        } else {
-            folder = cell.topText;
-            name = cell.fileName;
-        }
+    // Every cell carries its photo's full path, so each photo goes in with its own
+    // folder, whichever view it was chosen in.
+    for (const QString& file : main.mCurrentListing->selectedFiles()) {
+        const QFileInfo info(file);
         QString error;
-        if (!AddPhotoToFavouriteFolder(db, star, folder, name, &error)) {
+        if (!AddPhotoToFavouriteFolder(db, star, QDir::toNativeSeparators(info.path()),
+                                       info.fileName(), &error)) {
             showError(main, QStringLiteral("Não foi possível adicionar \"%1\" às Favoritas.\n%2")
-                                .arg(name, error));
+                                .arg(info.fileName(), error));
             return;
         }
     }
@@ -138,7 +135,9 @@ void ApagaFavoritaClick(TFMain& main)
         main.mnuReciclagem->trigger(); // the recycle command of the file operations
         return;
     }
-    if (main.PagC->currentWidget() != main.TSFav || main.mChronological)
+    const ViewKind kind = main.mCurrentListing->kind();
+    if (main.PagC->currentWidget() != main.TSFav || main.mChronological ||
+        (kind != ViewKind::LocalFavourites && kind != ViewKind::InternetFavourites))
         return;
     FavouriteTab* tab = activeTab(main);
     const int star = tab ? tab->selectedStar() : -1;
@@ -157,7 +156,7 @@ void ApagaFavoritaClick(TFMain& main)
         QList<PhotoKey> keys;
         for (int row : rows) {
             const ThumbCell& cell = main.IVThumb->thumbModel()->cell(row);
-            keys.append({cell.topText, cell.fileName});
+            keys.append({cell.topText, cell.bottomText});
         }
         ok = DeletePhotoFavourites(db, star, keys, &error);
     } else {
@@ -206,26 +205,29 @@ void ShowFavouriteFolder(TFMain& main)
         button->setEnabled(false);
     if (main.clearDetailsHook)
         main.clearDetailsHook();
-    main.IVThumb->thumbModel()->clear();
-    if (!main.catalogue().isOpen())
+    FavouriteTab* tab = main.catalogue().isOpen() ? activeTab(main) : nullptr;
+    const bool internet = tab && tab->kind() == FavouriteKind::Internet;
+    const int ticket = main.mCurrentListing->show(
+        internet ? ViewKind::InternetFavourites : ViewKind::LocalFavourites,
+        tab ? QString::number(tab->selectedStar()) : QString(),
+        tab ? tab->selectedName() : QString());
+    if (!tab)
         return;
-    FavouriteTab* tab = activeTab(main);
     const QSqlDatabase db = main.catalogue().database();
-    if (!tab || CountFavouriteFolders(db) == 0)
+    if (CountFavouriteFolders(db) == 0)
         return;
     const int star = tab->selectedStar();
-    QList<ThumbCell> cells = tab->kind() == FavouriteKind::Photos
-                                 ? PhotoFavouriteCells(ListPhotoFavourites(db, star))
-                                 : InternetFavouriteCells(ListInternetFavourites(db, star));
+    QList<ThumbCell> cells = internet ? InternetFavouriteCells(ListInternetFavourites(db, star))
+                                      : PhotoFavouriteCells(ListPhotoFavourites(db, star));
     if (cells.isEmpty()) {
         main.SetStatusText(0, QString());
         return;
     }
     main.SetStatusText(0, ShortenPath(tab->selectedName()));
-    main.IVThumb->thumbModel()->append(cells);
+    main.mCurrentListing->append(ticket, cells);
     enableIfReady(main, main.btApagarFoto, true);
     enableIfReady(main, main.btSendMail, true);
-    enableIfReady(main, main.btCopiar, tab->kind() == FavouriteKind::Photos);
+    enableIfReady(main, main.btCopiar, !internet);
 }
 
 void BuildFavourites(TFMain& main)

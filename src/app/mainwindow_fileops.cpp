@@ -3,10 +3,13 @@
 
 #include "mainwindow.h"
 
+#include "browse/currentlisting.h"
 #include "browse/fileops/fileops.h"
+#include "browse/fileops/transferjob.h"
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "catalogue/actaux/tfactaux.h"
+#include "copyprogress.h"
 #include "core/settings.h"
 #include "messages.h"
 
@@ -62,15 +65,9 @@ void TFMain::BuildFileOps()
 
 QStringList TFMain::SelectedFiles() const
 {
-    QStringList files;
     if (mLeftMode == 1 && musicFilesHook)
         return musicFilesHook(false);
-    if (!IVThumb)
-        return files;
-    for (const QModelIndex& index : IVThumb->selectionModel()->selectedIndexes())
-        files << CellFile(index.row());
-    files.removeAll(QString());
-    return files;
+    return mCurrentListing ? mCurrentListing->selectedFiles() : QStringList();
 }
 
 void TFMain::MarkSelected(bool copy)
@@ -80,20 +77,28 @@ void TFMain::MarkSelected(bool copy)
     mnuColar->setEnabled(!mMarked->isEmpty());
 }
 
+TransferReport TFMain::RunFileTransfer(const QString& title,
+                                       const std::function<bool(TransferJob&)>& start)
+{
+    TransferJob job(&mCatalogue);
+    job.setAsk([this](const QString&, const QString& destination) {
+        return AskBeforeReplacing(
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this,
+            destination);
+    });
+    return RunTransfer(this, job, title, start);
+}
+
 void TFMain::mnuColarClick()
 {
     if (mMarked->isEmpty() || mChronological || mCurrentFolder.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TransferReport report = PasteFiles(mCatalogue.database(), *mMarked, mCurrentFolder,
-                                             [this](const QString&, const QString& destination) {
-                                                 QApplication::restoreOverrideCursor();
-                                                 const ReplaceAnswer answer =
-                                                     AskBeforeReplacing(this, destination);
-                                                 QApplication::setOverrideCursor(Qt::WaitCursor);
-                                                 return answer;
-                                             });
-    QApplication::restoreOverrideCursor();
+    const QString from = QDir::toNativeSeparators(QFileInfo(mMarked->files.first()).absolutePath());
+    const MarkedFiles marked = *mMarked;
+    const QString folder = mCurrentFolder;
+    const TransferReport report =
+        RunFileTransfer(CopyProgressTitle(from, QDir::toNativeSeparators(folder)),
+                        [&](TransferJob& job) { return job.startPaste(marked, folder); });
     if (!report.ok())
         ShowMessage(this, QMessageBox::Warning, report.message());
     // A move leaves nothing to paste a second time.
@@ -103,33 +108,31 @@ void TFMain::mnuColarClick()
     }
     if (clearDetailsHook)
         clearDetailsHook();
-    ListFolder(mCurrentFolder);
+    RefreshView();
 }
 
 void TFMain::btCopiarClick()
 {
+    // What is exported, and its description, are taken before the folder dialog.
+    const bool music = mLeftMode == 1 && musicFilesHook;
+    const bool results = !music && mCurrentListing->resultsShown();
+    // With fewer than two cells or rows selected, the whole view or list is exported.
+    QStringList files = music ? musicFilesHook(false) : mCurrentListing->commandFiles();
+    if (music && files.size() < 2)
+        files = musicFilesHook(true);
+    const QString description =
+        results ? QStringLiteral("Pesquisa por dados EXIF")
+        : music ? (files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteDir().dirName())
+                : mCurrentListing->caption();
+    if (files.isEmpty())
+        return;
     const QString destination =
         ChooseFolder(this, QStringLiteral("Indique a pasta de destino"), mCurrentFolder);
     if (destination.isEmpty())
         return;
-    // With fewer than two cells selected, the whole view is exported.
-    QStringList files = SelectedFiles();
-    if (files.size() < 2 && mLeftMode == 1 && musicFilesHook) {
-        files = musicFilesHook(true);
-    } else if (files.size() < 2) {
-        files.clear();
-        for (int row = 0; row < IVThumb->thumbModel()->rowCount(); ++row)
-            files << CellFile(row);
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TransferReport report = ExportFiles(
-        mCatalogue.database(), files, destination, [this](const QString&, const QString& to) {
-            QApplication::restoreOverrideCursor();
-            const ReplaceAnswer answer = AskBeforeReplacing(this, to);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            return answer;
-        });
-    QApplication::restoreOverrideCursor();
+    const TransferReport report =
+        RunFileTransfer(CopyProgressTitle(description, QDir::toNativeSeparators(destination)),
+                        [&](TransferJob& job) { return job.startExport(files, destination); });
     if (!report.ok())
         ShowMessage(this, QMessageBox::Warning, report.message());
 }
@@ -156,9 +159,10 @@ void TFMain::RecycleSelected()
         ShowMessage(this, QMessageBox::Warning, report.errors.join(u'\n'));
     if (clearDetailsHook)
         clearDetailsHook();
+    // The view lists its folder, favourite folder or day again: the trashed photos
+    // have lost their index rows and their files, so their cells are gone.
+    RefreshView();
     mCurrentThumb = -1;
-    if (!mChronological && !mCurrentFolder.isEmpty())
-        ListFolder(mCurrentFolder);
 }
 
 void TFMain::btWallPClick()
@@ -183,7 +187,7 @@ void TFMain::OpenPSClick()
 {
     const QString program =
         ReadSetting(mSettingsFile, QStringLiteral("ExternalProg"), QStringLiteral("PS"));
-    const QString file = CellFile(IVThumb ? IVThumb->currentIndex().row() : -1);
+    const QString file = mCurrentListing ? mCurrentListing->currentFile() : QString();
     if (file.isEmpty())
         return;
     QString error;

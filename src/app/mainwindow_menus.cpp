@@ -157,6 +157,11 @@ void TFMain::mnuEXIFClick()
         const QList<int> sizes = SplitEXIF->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         SplitEXIF->setSizes({qMax(1, total - width), width});
+        // The selection may have moved while the column was hidden: show what is
+        // selected now, never what was shown before.
+        if (clearDetailsHook)
+            clearDetailsHook();
+        ShowSelectedPhoto();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "browse/currentlisting.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
 #include "browse/thumbview.h"
@@ -97,6 +98,7 @@ void TFMain::BuildSearch()
     FindResults = new search::FindExifResults(PanelFindEXIF);
     putInto(PanelFindEXIF, FindResults, "FindExifContent");
     IVThumbFExif = FindResults->view();
+    mCurrentListing->setResultsView(IVThumbFExif->thumbModel(), IVThumbFExif->selectionModel());
     // Hits of a disk search arrive after the panel is shown; the file commands follow.
     for (ThumbView* view : {IVThumb, IVThumbFExif}) {
         QAbstractItemModel* cells = view->model();
@@ -211,6 +213,7 @@ void TFMain::FillSearchParameterTree()
 
 void TFMain::ShowFindResults(bool show)
 {
+    mCurrentListing->setResultsShown(show);
     if (show) {
         if (clearDetailsHook)
             clearDetailsHook();

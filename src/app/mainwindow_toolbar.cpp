@@ -214,6 +214,8 @@ void TFMain::UpdateFileCommands()
         {mnuColar, !music && !mChronological && mMarked && !mMarked->isEmpty()},
     };
     for (const auto& [control, allowed] : kCommands) {
+        if (!control)
+            continue;
         const bool on = allowed && IsCommandReady(control);
         if (auto* action = qobject_cast<QAction*>(control))
             action->setEnabled(on);

@@ -111,15 +111,8 @@ private:
     QString fileAt(const QPoint& pos) const
     {
         const QModelIndex index = mMain.IVThumb->indexAt(pos);
-        if (!index.isValid())
-            return {};
-        const ThumbCell& cell = mMain.IVThumb->thumbModel()->cell(index.row());
-        QWidget* page = mMain.PagC->currentWidget();
-        if (page == mMain.TSPastas || mMain.mChronological)
-            return cell.fileName;
-        if (page == mMain.TSFav && mMain.PageFav->currentWidget() == mMain.TSFav_Locais)
-            return WithTrailingBackslash(cell.topText) + cell.fileName;
-        return {}; // internet favourites
+        // Every cell carries its full path; internet favourites have none.
+        return index.isValid() ? mMain.CellFile(index.row()) : QString();
     }
 
     void arm()
@@ -214,13 +207,17 @@ void mnuMiniaturasClick(TFMain& main)
         main.IVThumb->setThumbnailSize(pixels - ThumbView::kCellExtra);
     });
     dialog.exec();
-    main.IVThumb->setThumbnailSize(dialog.sizeValue());
-    if (main.PagC->currentWidget() == main.TSPastas && !main.mStartFolder.isEmpty())
-        main.OpenFolder(main.mStartFolder);
-    else if (main.PagC->currentWidget() == main.TSFav)
-        ShowFavouriteFolder(main);
-    WriteSetting(ini, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"),
-                 QString::number(dialog.sizeValue()));
+    // However the dialog is closed, the size the view shows is the one kept: it is
+    // written before the view is listed again, so the listing takes it up.
+    const int size = dialog.tbSize->value();
+    QString error;
+    if (!WriteSetting(ini, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"),
+                      QString::number(size), &error))
+        ShowMessage(&main, QMessageBox::Warning, error);
+    main.IVThumb->setThumbnailSize(size);
+    if (main.IVThumbFExif)
+        main.IVThumbFExif->setThumbnailSize(size);
+    main.RefreshView();
 }
 
 } // namespace

@@ -148,6 +148,29 @@ void ThumbModel::clear()
     endResetModel();
 }
 
+void ThumbModel::removeRow(int row)
+{
+    if (row < 0 || row >= mCells.size())
+        return;
+    beginRemoveRows({}, row, row);
+    mFresh.remove(mIds.at(row));
+    mCells.removeAt(row);
+    mIds.removeAt(row);
+    endRemoveRows();
+}
+
+void ThumbModel::replaceJpeg(int row, const QByteArray& jpeg)
+{
+    if (row < 0 || row >= mCells.size())
+        return;
+    mFresh.remove(mIds.at(row));
+    // A new id leaves the old pictures in the cache to age out unseen.
+    mIds[row] = mNextId++;
+    mCells[row].jpeg = jpeg;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
 QList<ThumbCell> ThumbModel::cells() const
 {
     return mCells;

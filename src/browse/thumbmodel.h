@@ -46,6 +46,9 @@ public:
     // after the index-served ones thus takes its place instead of going to the end.
     void insertInNameOrder(const QList<ThumbCell>& cells);
     void clear();
+    void removeRow(int row);
+    // A new thumbnail for the cell; its cached pictures are dropped.
+    void replaceJpeg(int row, const QByteArray& jpeg);
     const ThumbCell& cell(int row) const { return mCells.at(row); }
     QList<ThumbCell> cells() const;
 

@@ -219,6 +219,7 @@ bool IndexUpdate::start(const QString& folder)
     mHandedNew = 0;
     mError.clear();
     mQueue.clear();
+    mShownFolder.clear();
     mCancelled = false;
     mRunning = true;
     mScanning = true;
@@ -285,53 +286,77 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
 {
     if (generation != mGeneration || mCancelled)
         return;
-    emit folderEntered(batch->folder);
     mCounters.unreadableFolders += batch->unreadableFolders;
-    if (mCancelled || batch->files.empty())
-        return; // a handler of the folder event may have cancelled
+    if (batch->files.empty())
+        return;
     const QSqlDatabase db = mCatalogue->database();
+    // Every file waits its turn behind the files being decoded, so that the counters
+    // and the folder and file shown follow the decoding, not the walk running ahead.
     for (const FolderBatch::File& file : batch->files) {
-        ++mCounters.filesFound;
-        mCounters.totalBytes += file.size;
-        mCounters.lastFile = file.name;
-        if (file.unreadableName) {
-            ++mCounters.unreadableNames;
-            qCWarning(lcCatalogue)
-                << "name cannot be read, not indexed:" << batch->folder << file.name;
-            continue;
-        }
-        if (file.state == FolderBatch::State::Unchanged)
-            continue;
+        Pending pending{batch->folder, file.name, file.size,
+                        QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC)};
+        pending.unreadableName = file.unreadableName;
         const bool changed = file.state == FolderBatch::State::Changed;
+        const bool picture = !file.unreadableName && IsSupportedImage(file.name);
         // Files the table test rejects are counted as found and otherwise left alone;
         // such a file gets no fresh row, so an out-of-date one of it goes now.
-        if (!IsSupportedImage(file.name)) {
-            if (!changed)
-                continue;
+        if (changed && !picture && !file.unreadableName) {
             QString error;
             if (Exec(db, QStringLiteral("DELETE FROM AuxThumb WHERE aux = ?"), {file.aux}, &error))
                 ++mRowsDeleted;
             else
                 qCWarning(lcCatalogue)
                     << "stale row not removed" << batch->folder << file.name << error;
-            continue;
         }
+        pending.decode = picture && file.state != FolderBatch::State::Unchanged;
         // A changed file keeps its old row until the fresh one is written in its place:
         // a cancel or a file that cannot be read then costs no photo of the index.
-        mQueue.push_back({batch->folder, file.name, file.size,
-                          QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC),
-                          changed ? file.aux : 0});
+        pending.replaces = pending.decode && changed ? file.aux : 0;
+        mQueue.push_back(std::move(pending));
     }
     mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHandedNew;
-    emit progress();
     submitMore();
+}
+
+void IndexUpdate::reach(const Pending& file)
+{
+    mCounters.lastFile = file.file;
+    if (file.folder != mShownFolder) {
+        mShownFolder = file.folder;
+        emit folderEntered(file.folder);
+    }
+}
+
+void IndexUpdate::count(const Pending& file)
+{
+    ++mCounters.filesFound;
+    mCounters.totalBytes += file.size;
+    if (file.unreadableName) {
+        ++mCounters.unreadableNames;
+        qCWarning(lcCatalogue) << "name cannot be read, not indexed:" << file.folder << file.file;
+    }
 }
 
 void IndexUpdate::submitMore()
 {
-    while (!mCancelled && mInFlight < mMaxInFlight && !mQueue.empty()) {
+    bool counted = false;
+    while (!mCancelled && !mQueue.empty()) {
+        if (!mQueue.front().decode) {
+            // An unchanged file is done the moment its turn comes.
+            const Pending next = std::move(mQueue.front());
+            mQueue.pop_front();
+            reach(next);
+            count(next);
+            counted = true;
+            continue;
+        }
+        if (mInFlight >= mMaxInFlight)
+            break;
         Pending next = std::move(mQueue.front());
         mQueue.pop_front();
+        reach(next); // a handler of the folder event may cancel
+        if (mCancelled)
+            break;
         ++mInFlight;
         IndexEntryOptions options;
         options.fastRaw = mFastRaw;
@@ -341,23 +366,28 @@ void IndexUpdate::submitMore()
                 MakeIndexEntry(next.folder, next.file, next.size, next.modified, options));
             entry->replaces = next.replaces;
             QMetaObject::invokeMethod(
-                this, [this, entry] { decoded(entry); }, Qt::QueuedConnection);
+                this, [this, entry, next] { decoded(entry, next); }, Qt::QueuedConnection);
         });
     }
+    if (counted)
+        emit progress();
 }
 
-void IndexUpdate::decoded(const std::shared_ptr<IndexEntry>& entry)
+void IndexUpdate::decoded(const std::shared_ptr<IndexEntry>& entry, const Pending& file)
 {
     --mInFlight;
-    if (!mCancelled && entry->exists) {
-        const QImage thumbnail = entry->thumbnail;
-        if (entry->replaces == 0)
-            ++mHandedNew;
-        mWriter->add(std::move(*entry));
-        ++mHanded;
-        mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
-        mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHandedNew;
-        emit rowAdded(thumbnail);
+    if (!mCancelled) {
+        count(file);
+        if (entry->exists) {
+            const QImage thumbnail = entry->thumbnail;
+            if (entry->replaces == 0)
+                ++mHandedNew;
+            mWriter->add(std::move(*entry));
+            ++mHanded;
+            mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
+            mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHandedNew;
+            emit rowAdded(thumbnail);
+        }
         emit progress();
     }
     submitMore();

@@ -22,6 +22,10 @@
 // files are decoded on a pool of worker threads with the browser's MakeIndexEntry and
 // written by the browser's IndexWriter on the thread that owns this object.
 //
+// The counters and the folder and file shown follow the decoding: a file counts as
+// processed when its row is written (or, unchanged, when its turn comes), and
+// folderEntered announces a folder when its first file's turn comes.
+//
 // Signal order after start() returned true: folderEntered / progress / rowAdded any
 // number of times, in the order the scan found things; finished exactly once, last,
 // also after a cancel.
@@ -95,21 +99,27 @@ signals:
     void finished(bool cancelled);
 
 private:
-    void takeBatch(int generation, const std::shared_ptr<FolderBatch>& batch);
-    void scanDone(int generation);
-    void submitMore();
-    void decoded(const std::shared_ptr<IndexEntry>& entry);
-    void finishIfDone();
-    void flushWriter();
-
     struct Pending
     {
         QString folder;
         QString file;
         qint64 size = 0;
         QDateTime modified;
+        bool decode = true; // false: unchanged, unreadable, or not a picture the table takes
         qint64 replaces = 0; // the aux of the file's out-of-date row, if any
+        bool unreadableName = false;
     };
+
+    void takeBatch(int generation, const std::shared_ptr<FolderBatch>& batch);
+    void scanDone(int generation);
+    void submitMore();
+    // The file's turn has come: it is the one shown, with its folder.
+    void reach(const Pending& file);
+    // The file is done: counted as processed.
+    void count(const Pending& file);
+    void decoded(const std::shared_ptr<IndexEntry>& entry, const Pending& file);
+    void finishIfDone();
+    void flushWriter();
 
     Catalogue* mCatalogue;
     bool mFastRaw = false;
@@ -127,6 +137,7 @@ private:
     int mHanded = 0;
     int mHandedNew = 0; // of which for files that had no row
     QString mError;
+    QString mShownFolder;
     std::deque<Pending> mQueue;
     int mInFlight = 0;
     std::unique_ptr<IndexWriter> mWriter;

@@ -204,6 +204,23 @@ QList<PhotoFavourite> ListPhotoFavourites(const QSqlDatabase& db, int star, QStr
     return list;
 }
 
+QByteArray PhotoFavouriteCompanion(const QSqlDatabase& db, int star, const QString& folder,
+                                   const QString& name)
+{
+    QSqlQuery query = RunQuery(
+        db,
+        QStringLiteral("SELECT auxexif FROM Favoritas WHERE stars = ? AND path = ? AND file = ?"),
+        {star, folder, name});
+    return query.next() ? query.value(0).toByteArray() : QByteArray();
+}
+
+bool ReplaceFavouriteThumbnails(const QSqlDatabase& db, const QString& folder, const QString& name,
+                                const QByteArray& jpeg, QString* error)
+{
+    return Exec(db, QStringLiteral("UPDATE Favoritas SET thumb = ? WHERE path = ? AND file = ?"),
+                {jpeg, folder, name}, error);
+}
+
 QList<InternetFavourite> ListInternetFavourites(const QSqlDatabase& db, int star, QString* error)
 {
     QList<InternetFavourite> list;

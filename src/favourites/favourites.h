@@ -105,6 +105,15 @@ QImage MissingPhotoPlaceholder(const QSize& size = QSize(kFavouriteThumbWidth, 1
 bool AddPhotoToFavouriteFolder(const QSqlDatabase& db, int star, const QString& folder,
                                const QString& name, QString* error = nullptr);
 
+// The stored companion bytes (the ".THM" file) of a favourite; empty when none.
+QByteArray PhotoFavouriteCompanion(const QSqlDatabase& db, int star, const QString& folder,
+                                   const QString& name);
+
+// A turned photo: every favourite of it, in any folder, gets its stored thumbnail
+// replaced by the one given.
+bool ReplaceFavouriteThumbnails(const QSqlDatabase& db, const QString& folder, const QString& name,
+                                const QByteArray& jpeg, QString* error = nullptr);
+
 // "Apagar" on the favourite views. Each deletes the given favourites of one folder in
 // one transaction.
 struct PhotoKey

@@ -132,7 +132,7 @@ QList<ThumbCell> PhotoFavouriteCells(const QList<PhotoFavourite>& favourites)
     QList<ThumbCell> cells;
     for (const PhotoFavourite& f : favourites) {
         ThumbCell cell;
-        cell.fileName = f.file;
+        cell.fileName = f.fullPath();
         cell.topText = f.path;
         cell.bottomText = f.file;
         cell.jpeg = f.thumb;

@@ -49,7 +49,8 @@ private:
 };
 
 // The cells of a folder's favourites in the thumbnail view: a photo favourite shows its
-// stored thumbnail, the bare file name, its folder on top and its name below; an
+// stored thumbnail and carries the photo's full path, with its folder on top and its
+// name below; an
 // internet favourite its address as file name and its description below.
 QList<ThumbCell> PhotoFavouriteCells(const QList<PhotoFavourite>& favourites);
 QList<ThumbCell> InternetFavouriteCells(const QList<InternetFavourite>& favourites);

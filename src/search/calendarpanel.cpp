@@ -25,12 +25,31 @@ MonthCalendar::MonthCalendar(QWidget* parent) : QCalendarWidget(parent)
     setWeekdayTextFormat(Qt::Saturday, plain);
     setWeekdayTextFormat(Qt::Sunday, plain);
     setMinimumHeight(130);
+    connect(this, &QCalendarWidget::selectionChanged, this, &MonthCalendar::updateSelectionColours);
 }
 
 void MonthCalendar::showMonth(const QDate& first)
 {
-    setCurrentPage(first.year(), first.month());
-    setSelectedDate(first);
+    // Only the month's own days can be chosen: a click on a greyed day of the month
+    // before or after would otherwise turn the page under the marks of this one.
+    const QDate day1(first.year(), first.month(), 1);
+    setDateRange(day1, day1.addMonths(1).addDays(-1));
+    setCurrentPage(day1.year(), day1.month());
+    setSelectedDate(day1);
+}
+
+void MonthCalendar::updateSelectionColours()
+{
+    // The selected day keeps the colour of its mark, on a light background, so the red
+    // of a day with photos is never hidden by the selection.
+    auto* view = findChild<QTableView*>();
+    if (!view)
+        return;
+    QPalette p = view->palette();
+    p.setColor(QPalette::Highlight, QColor(190, 205, 235));
+    p.setColor(QPalette::HighlightedText,
+               isMarked(selectedDate()) ? QColor(Qt::red) : QColor(Qt::black));
+    view->setPalette(p);
 }
 
 void MonthCalendar::setMarks(const MonthMarks& marks)
@@ -51,6 +70,7 @@ void MonthCalendar::setMarks(const MonthMarks& marks)
             format.setBackground(Qt::yellow);
         setDateTextFormat(date, format);
     }
+    updateSelectionColours();
 }
 
 bool MonthCalendar::isMarked(const QDate& date) const
@@ -67,6 +87,7 @@ void MonthCalendar::setActive(bool active)
                    active ? QColor(220, 220, 220) : palette().color(QPalette::Window).lighter(105));
         view->setPalette(p);
     }
+    updateSelectionColours();
 }
 
 CalendarPanel::CalendarPanel(QWidget* parent) : QWidget(parent)

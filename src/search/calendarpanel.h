@@ -29,6 +29,8 @@ public:
     void setActive(bool active);
 
 private:
+    void updateSelectionColours();
+
     MonthMarks mMarks;
 };
 

@@ -1,5 +1,6 @@
 #include "chronologyview.h"
 
+#include "browse/currentlisting.h"
 #include "browse/thumbview.h"
 #include "calendarpanel.h"
 #include "catalogue/catalogue.h"
@@ -12,8 +13,10 @@
 namespace vevez::search {
 
 ChronologyView::ChronologyView(const Catalogue* catalogue, DayChart* chart,
-                               CalendarPanel* calendars, ThumbView* thumbs, QObject* parent)
-    : QObject(parent), mCatalogue(catalogue), mChart(chart), mCalendars(calendars), mThumbs(thumbs)
+                               CalendarPanel* calendars, ThumbView* thumbs, CurrentListing* listing,
+                               QObject* parent)
+    : QObject(parent), mCatalogue(catalogue), mChart(chart), mCalendars(calendars), mThumbs(thumbs),
+      mView(listing)
 {
     connect(chart, &DayChart::dayClicked, this, &ChronologyView::showPhotosOfDay);
     connect(calendars, &CalendarPanel::monthsChanged, this, &ChronologyView::markCalendarDays);
@@ -74,7 +77,7 @@ int ChronologyView::showPhotosOfDay(const QString& day)
         return 0;
     mListing = true;
     mDayListed = day;
-    mThumbs->thumbModel()->clear();
+    const int ticket = mView->show(ViewKind::Chronology, day, day);
     mChart->setEnabled(false);
     std::vector<IndexHit> hits;
     QString error;
@@ -97,15 +100,18 @@ int ChronologyView::showPhotosOfDay(const QString& day)
         cells << cell;
         // Cells go in by the batch: one model insertion per photo would redraw 500 times.
         if (cells.size() == 50) {
-            mThumbs->thumbModel()->append(cells);
+            if (!mView->append(ticket, cells))
+                break; // the view moved on to something else meanwhile
             cells.clear();
             emit dayListingProgress(i + 1);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
-    mThumbs->thumbModel()->append(cells);
+    const bool current = mView->append(ticket, cells);
     mChart->setEnabled(true);
     mListing = false;
+    if (!current)
+        return 0;
     const int listed = mThumbs->thumbModel()->rowCount();
     emit dayListed(total > 0 ? DayTitle(day, total) : QString(), listed);
     if (!ok)

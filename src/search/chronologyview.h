@@ -7,6 +7,7 @@
 
 namespace vevez {
 class Catalogue;
+class CurrentListing;
 class ThumbView;
 } // namespace vevez
 
@@ -23,8 +24,9 @@ class ChronologyView : public QObject
     Q_OBJECT
 
 public:
+    // The day's cells go into the thumbnail view through the listing that owns it.
     ChronologyView(const Catalogue* catalogue, DayChart* chart, CalendarPanel* calendars,
-                   ThumbView* thumbs, QObject* parent = nullptr);
+                   ThumbView* thumbs, CurrentListing* listing, QObject* parent = nullptr);
 
     // The mode was switched on: the newest page and the calendars' marks.
     void reload();
@@ -55,6 +57,7 @@ private:
     DayChart* mChart;
     CalendarPanel* mCalendars;
     ThumbView* mThumbs;
+    CurrentListing* mView;
     DayChartPager mPager;
     QString mDayListed;
     bool mListing = false;

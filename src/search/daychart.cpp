@@ -45,6 +45,9 @@ DayChart::DayChart(QWidget* parent) : QWidget(parent)
     small.setPixelSize(8);
     days->setLabelsFont(small);
     days->setLabelsAngle(-90);
+    // Upright labels fit their bars; the axis would otherwise measure them lying down
+    // and cut a full page's dates down to an ellipsis.
+    days->setTruncateLabels(false);
     chart->addAxis(days, Qt::AlignBottom);
     mSeries->attachAxis(days);
     auto* scale = new QValueAxis;

@@ -34,6 +34,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -111,6 +112,7 @@ protected:
         qputenv("XDG_DATA_HOME", path(QStringLiteral("share")).toUtf8());
         mHome = path(QStringLiteral("home"));
         mFolder = path(QStringLiteral("Fotos"));
+        QDir().mkpath(path(QStringLiteral("Musica")));
         // Made in an order unlike their names.
         write(QStringLiteral("Fotos/IMG_10.jpg"), FixtureBytes("Reagan.jpg"));
         write(QStringLiteral("Fotos/IMG_2.jpg"), FixtureBytes("Reagan.jpg"));
@@ -120,12 +122,14 @@ protected:
             write(QStringLiteral("editor.sh"),
                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.out\"\n");
         QFile::setPermissions(mEditor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        write(QStringLiteral("home/VEVEZ.INI"),
-              QStringLiteral("[Path]\nBaseDir=%1\n[StartUp]\nTips=OFF\n[ExternalProg]\nPS=%2\n"
-                             "[EXIF]\nShowEXIF=True\nShowHIST=True\n[Sizes]\nThumbnails=80\n"
-                             "[Thumbnails]\nAutoZoom=TRUE\nAutoZoomSec=1\n")
-                  .arg(mFolder, mEditor)
-                  .toUtf8());
+        write(
+            QStringLiteral("home/VEVEZ.INI"),
+            QStringLiteral(
+                "[Path]\nBaseDir=%1\nBaseDirMusic=%3\n[StartUp]\nTips=OFF\n[ExternalProg]\nPS=%2\n"
+                "[EXIF]\nShowEXIF=True\nShowHIST=True\n[Sizes]\nThumbnails=80\n"
+                "[Thumbnails]\nAutoZoom=TRUE\nAutoZoomSec=1\n")
+                .arg(mFolder, mEditor, path(QStringLiteral("Musica")))
+                .toUtf8());
         mWindow = std::make_unique<TFMain>(mHome);
         QString error;
         ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
@@ -229,6 +233,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         [&] {
             w().PagC->setCurrentWidget(w().TSPastas);
             w().JvXMusica->header()->click();
+            // The music folder is listed with the toolbar locked.
+            ASSERT_TRUE(WaitFor([&] { return w().ToolBarBtn->isEnabled(); }));
         },
         [&] {
             w().jvXImagem->header()->click();
@@ -248,7 +254,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btCopiar", files},
         {"btBurn", never},
         {"btGreenStar", photos},
-        {"btFavMusicas", never}, // music favourites
+        {"btFavMusicas", {0, 0, 1, 0}}, // on the music folders' page
         {"btFindEXIF", photos},
         {"btChart", {1, 1, 0, 0}},
         {"btFolders", {0, 0, 0, 1}},
@@ -283,7 +289,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuEnviarFicheiros", never},
         {"mnuContactos", never},
         {"mnuFavImagens", all},
-        {"mnuFavMusicas", never},
+        {"mnuFavMusicas", all},
         {"mnuActThumb", all},
         {"mnuCorrigirLigacoes", never},
         {"mnuAcerca", all},
@@ -372,9 +378,8 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     EXPECT_TRUE(w().mChronological);
     w().mnuVerCronolog->trigger();
     EXPECT_FALSE(w().mChronological);
-    ASSERT_TRUE(WaitFor([&] {
-        return !w().mListing->isRunning() && w().IVThumb->thumbModel()->rowCount() == 3;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !w().mListing->isRunning() && w().IVThumb->thumbModel()->rowCount() == 3; }));
     const bool histogram = w().PanelHist->isVisible();
     w().mnuHistograma->trigger();
     EXPECT_NE(w().PanelHist->isVisible(), histogram);
@@ -625,8 +630,7 @@ TEST_F(FolderDialogTest, NewFolderIsNamedAtThePromptThenChosen)
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (++ticks > 300 && modal) { // never hang: whatever is open gives up
-            ADD_FAILURE() << "stuck at step " << step << " in "
-                          << modal->metaObject()->className();
+            ADD_FAILURE() << "stuck at step " << step << " in " << modal->metaObject()->className();
             static_cast<QDialog*>(modal)->reject();
             return;
         }

@@ -220,7 +220,7 @@ TEST_F(BrowserWindowTest, ThumbnailMenuIsRebuiltForTheSelection)
     EXPECT_EQ(wallpaper->text(), QStringLiteral("Usar como fundo do Écran"));
     w.MnuThumb->close();
     // The browse list with two cells selected holds just those two.
-    EXPECT_EQ(w.CollectBrowseList(true).size(), 2);
+    EXPECT_EQ(w.CollectBrowseList().size(), 2);
 }
 
 TEST_F(BrowserWindowTest, DamagedFilesAndUnreadableNamesAreListedMarkedAndExplained)

@@ -2,6 +2,7 @@
 // the photo index following.
 
 #include "browse/fileops/fileops.h"
+#include "browse/fileops/transferjob.h"
 #include "catalogue/catalogue.h"
 #include "platform/wallpaper.h"
 #include "support/tempdir.h"
@@ -9,8 +10,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -260,4 +263,60 @@ TEST(Wallpaper, NamesCommandsAndUnsupportedDesktop)
     QString error;
     EXPECT_FALSE(platform::SetDesktopWallpaper(picture, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("ambiente de trabalho suportado")));
+}
+
+// The worker form: progress per file, the question answered on the job's own thread,
+// and a cancel that stops before the next file, never inside one.
+TEST_F(FileOpsTest, TransferJobCopiesOnAWorkerAndStopsBetweenFiles)
+{
+    static int argc = 1;
+    static char name[] = "test_fileops";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+
+    QStringList files;
+    for (int i = 0; i < 5; ++i)
+        files << photo(QStringLiteral("f%1.jpg").arg(i));
+    write(QStringLiteral("Destino/f1.jpg"), "older f1");
+
+    struct Case
+    {
+        bool cancelWhileAsked; // "Cancelar" pressed while the question about f1 is open
+        int copied;
+    };
+    for (const Case c : {Case{false, 5}, Case{true, 2}}) {
+        QDir(mDestino).removeRecursively();
+        QDir().mkpath(mDestino);
+        write(QStringLiteral("Destino/f1.jpg"), "older f1");
+        TransferJob job(&mCatalogue);
+        QList<Qt::HANDLE> askedOn;
+        job.setAsk([&](const QString&, const QString&) {
+            askedOn << QThread::currentThreadId();
+            if (c.cancelWhileAsked)
+                job.cancel();
+            return ReplaceAnswer::Replace;
+        });
+        QList<int> steps;
+        QObject::connect(&job, &TransferJob::progress, [&](int done, int) { steps << done; });
+        QEventLoop loop;
+        QObject::connect(&job, &TransferJob::finished, &loop, &QEventLoop::quit);
+        ASSERT_TRUE(job.startExport(files, mDestino));
+        EXPECT_FALSE(job.startExport(files, mDestino)) << "one transfer at a time";
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+
+        // The file under way when the cancel came is completed, the next one not begun.
+        EXPECT_EQ(job.report().done, c.copied);
+        EXPECT_EQ(job.report().cancelled, c.cancelWhileAsked);
+        EXPECT_EQ(QDir(mDestino).entryList(QDir::Files).size(), c.copied);
+        EXPECT_EQ(askedOn, QList<Qt::HANDLE>{QThread::currentThreadId()});
+        EXPECT_EQ(read(QDir(mDestino).filePath(QStringLiteral("f1.jpg"))),
+                  FixtureBytes("Reagan.jpg"));
+        // Each copy brought its index row along, through the worker's own connection.
+        for (int i = 0; i < c.copied; ++i)
+            EXPECT_EQ(rowsOf(QDir(mDestino).filePath(QStringLiteral("f%1.jpg").arg(i))).size(), 1);
+        EXPECT_EQ(steps.value(0), 0);
+        EXPECT_EQ(steps.last(), c.cancelWhileAsked ? 1 : 5);
+    }
 }

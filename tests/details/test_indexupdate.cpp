@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace vevez;
 
 namespace {
@@ -35,6 +37,9 @@ struct RunResult
     UpdateCounters counters;
     QStringList folders;
     bool cancelled = false;
+    // The most "Ficheiros Processados" ever ran ahead of the rows written, seen at each
+    // progress report (in a tree of new photos the two must move together).
+    int aheadOfRows = 0;
 };
 
 class IndexUpdateTest : public TempDirTest
@@ -59,6 +64,10 @@ protected:
             result.folders << QDir(mTree).relativeFilePath(folder);
             if (onFolder)
                 onFolder(update, int(result.folders.size()));
+        });
+        QObject::connect(&update, &IndexUpdate::progress, [&] {
+            result.aheadOfRows = std::max(result.aheadOfRows, update.counters().filesFound -
+                                                                  update.counters().rowsAdded);
         });
         QObject::connect(&update, &IndexUpdate::finished, [&](bool cancelled) {
             result.cancelled = cancelled;
@@ -155,21 +164,27 @@ TEST_F(IndexUpdateTest, SecondRunAddsNothingAndAnEditedPhotoGetsOneFreshRow)
     EXPECT_EQ(row.value(0).toLongLong(), FixtureBytes("exiv2-bug1074.png").size());
 }
 
-// Rows written before the cancel stay, and the counter says exactly how many.
-TEST_F(IndexUpdateTest, CancelKeepsTheRowsWrittenSoFar)
+// Rows written before the cancel stay, and the counter says exactly how many. The
+// counters follow the decoding: a file counts as processed when its row is written.
+TEST_F(IndexUpdateTest, CancelKeepsTheRowsWrittenSoFarAndTheCountersFollowTheDecoding)
 {
     const QByteArray jpeg = FixtureBytes("Reagan.jpg");
     for (int folder = 0; folder < 6; ++folder) {
         for (int i = 0; i < 10; ++i)
             write(QStringLiteral("Fotos/p%1/f%2.jpg").arg(folder).arg(i), jpeg);
     }
-    // The tree root, p0, then p1: p0's ten files are already on their way.
+    // The folder shown is the one whose files are being decoded: p0, then p1, where the
+    // cancel comes; p0's files decoded by then are the ones counted and kept.
     const RunResult result = run([](IndexUpdate& update, int folders) {
-        if (folders == 3)
+        if (folders == 2)
             update.cancel();
     });
     EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(result.counters.filesFound, 10);
+    EXPECT_EQ(result.folders, (QStringList{QStringLiteral("p0"), QStringLiteral("p1")}));
+    EXPECT_GT(result.counters.filesFound, 0);
+    EXPECT_LE(result.counters.filesFound, 10);
+    EXPECT_EQ(result.counters.filesFound, result.counters.rowsAdded);
+    EXPECT_EQ(result.aheadOfRows, 0);
     EXPECT_EQ(rows(), result.counters.rowsAdded);
 
     const RunResult again = run();

@@ -91,7 +91,7 @@ TEST_F(FavouritesTabTest, ListsAFoldersFavouritesWithTheDiskGoneDeletesAndAddsTh
     tree->setCurrentItem(tree->topLevelItem(1));
     ASSERT_EQ(w.IVThumb->thumbModel()->rowCount(), 2);
     const ThumbCell& first = w.IVThumb->thumbModel()->cell(0);
-    EXPECT_EQ(first.fileName, "a.jpg");
+    EXPECT_EQ(first.fileName, path("disk/a.jpg"));
     EXPECT_EQ(first.topText, path("disk"));
     EXPECT_FALSE(first.jpeg.isEmpty());
     EXPECT_EQ(w.StatusText(0), "Praia");
@@ -110,5 +110,5 @@ TEST_F(FavouritesTabTest, ListsAFoldersFavouritesWithTheDiskGoneDeletesAndAddsTh
     EXPECT_EQ(mMessages[0], "Confirma eliminação da(s) Favorita(s) ?");
     EXPECT_EQ(favourites(praia), 1);
     EXPECT_EQ(w.IVThumb->thumbModel()->rowCount(), 1);
-    EXPECT_EQ(w.IVThumb->thumbModel()->cell(0).fileName, "b.jpg");
+    EXPECT_EQ(w.IVThumb->thumbModel()->cell(0).fileName, path("disk/b.jpg"));
 }

@@ -195,7 +195,7 @@ TEST(FavouriteCells, PhotoAndInternetFavouritesAsThumbnailCells)
     const QList<ThumbCell> photos =
         PhotoFavouriteCells({{"/fotos/2024", "a.jpg", QByteArray("jpeg")}});
     ASSERT_EQ(photos.size(), 1);
-    EXPECT_EQ(photos[0].fileName, "a.jpg");
+    EXPECT_EQ(photos[0].fileName, "/fotos/2024/a.jpg");
     EXPECT_EQ(photos[0].topText, "/fotos/2024");
     EXPECT_EQ(photos[0].bottomText, "a.jpg");
     EXPECT_EQ(photos[0].jpeg, QByteArray("jpeg"));

@@ -1,3 +1,4 @@
+#include "browse/currentlisting.h"
 #include "browse/thumbview.h"
 #include "core/settings.h"
 #include "search/calendarpanel.h"
@@ -13,11 +14,16 @@
 #include "searchfixture.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace vevez;
@@ -204,7 +210,8 @@ TEST_F(SearchWindowsTest, ChronologyListsTheClickedDayAndMarksTheCalendars)
     DayChart chart;
     CalendarPanel calendars;
     ThumbView thumbs;
-    ChronologyView view(&mCatalogue, &chart, &calendars, &thumbs);
+    CurrentListing listing(thumbs.thumbModel(), thumbs.selectionModel());
+    ChronologyView view(&mCatalogue, &chart, &calendars, &thumbs, &listing);
     QString title;
     QObject::connect(&view, &ChronologyView::dayListed, [&](const QString& t, int) { title = t; });
 
@@ -233,6 +240,81 @@ TEST_F(SearchWindowsTest, ChronologyListsTheClickedDayAndMarksTheCalendars)
     emit calendars.calendar(2)->clicked(QDate(2008, 1, 20));
     EXPECT_EQ(view.lastDay(), "2008-01-20");
     EXPECT_EQ(thumbs.thumbModel()->rowCount(), 1);
+}
+
+// Clicks as the user makes them: a greyed day of the next or previous month turns no
+// page, and the selected day keeps the red of its mark.
+TEST_F(SearchWindowsTest, CalendarsStayOnTheirMonthsAndTheSelectedDayKeepsItsMark)
+{
+    addFile("a.jpg", {{"DateTimeOriginal", "2024-06-01"}});
+    addFile("b.jpg", {{"DateTimeOriginal", "2024-07-02"}});
+    CalendarPanel calendars;
+    calendars.resize(220, 520);
+    calendars.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendars));
+    QObject::connect(&calendars, &CalendarPanel::monthsChanged,
+                     [&] { calendars.markCalendarDays(mCatalogue.database()); });
+    QStringList chosen;
+    QObject::connect(&calendars, &CalendarPanel::dayChosen,
+                     [&](const QString& day) { chosen << day; });
+    calendars.setMonthAndYear(5, 2024); // Junho, Julho, Agosto de 2024
+    MonthCalendar* june = calendars.calendar(0);
+    ASSERT_TRUE(june->isMarked(QDate(2024, 6, 1)));
+
+    auto* view = june->findChild<QTableView*>();
+    ASSERT_TRUE(view);
+    // The selected day 1 is drawn in red, not in the selection's own text colour.
+    EXPECT_EQ(june->selectedDate(), QDate(2024, 6, 1));
+    EXPECT_EQ(view->palette().color(QPalette::HighlightedText), QColor(Qt::red));
+
+    // June 2024 starts on a Saturday: the first week's Sunday is 26 May, greyed.
+    const auto cellOf = [&](int row, int column) {
+        return view->visualRect(view->model()->index(row, column)).center();
+    };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellOf(1, 0));
+    EXPECT_EQ(june->monthShown(), 6);
+    EXPECT_EQ(june->yearShown(), 2024);
+    EXPECT_TRUE(june->isMarked(QDate(2024, 6, 1)));
+    EXPECT_TRUE(chosen.isEmpty());
+
+    // The marked day itself (Saturday of the first week) is chosen.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellOf(1, 6));
+    EXPECT_EQ(chosen, QStringList{"2024-06-01"});
+    // July: the greyed days at its end belong to August and choose nothing.
+    MonthCalendar* july = calendars.calendar(1);
+    auto* julyView = july->findChild<QTableView*>();
+    QTest::mouseClick(julyView->viewport(), Qt::LeftButton, {},
+                      julyView->visualRect(julyView->model()->index(5, 6)).center());
+    EXPECT_EQ(july->monthShown(), 7);
+    EXPECT_EQ(chosen.size(), 1);
+}
+
+// Full pages of the day chart keep every date readable under its bar.
+TEST_F(SearchWindowsTest, DayChartLabelsStayWholeOnFullPages)
+{
+    for (const int count : {10, 21, 31}) {
+        DayChart chart;
+        chart.resize(700, 70);
+        std::vector<DayBar> bars;
+        for (int i = 0; i < count; ++i)
+            bars.push_back({QDate(2007, 5, 1).addDays(-i).toString("yyyy-MM-dd"), 20 + i});
+        chart.setBars(bars);
+        chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        QTest::qWait(50);
+        QStringList labels;
+        for (QGraphicsItem* item : chart.chartView()->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && !text->toPlainText().isEmpty())
+                labels << text->toPlainText();
+        }
+        labels.sort();
+        QStringList expected;
+        for (const DayBar& bar : bars)
+            expected << bar.day;
+        expected.sort();
+        EXPECT_EQ(labels.join(u' ').toStdString(), expected.join(u' ').toStdString()) << count;
+    }
 }
 
 TEST_F(SearchWindowsTest, DiskSearchFillsTheResultsAndAnnouncesTheEnd)

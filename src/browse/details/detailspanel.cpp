@@ -7,6 +7,7 @@
 #include "platform/photorotation.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -219,6 +221,25 @@ void DetailsPanel::showPhoto(const QString& file)
         QtConcurrent::run([request, file, fastRaw] { return Load(request, file, fastRaw); }));
 }
 
+void DetailsPanel::showMissingPhoto(const QByteArray& thumbJpeg, const QByteArray& companion)
+{
+    clearDetails();
+    if (mBox.sizeLine)
+        mBox.sizeLine->setText(QStringLiteral("(Ficheiro não presente)"));
+    IEPreview->setPicture(QImage::fromData(thumbJpeg, "JPEG"));
+    if (companion.isEmpty())
+        return;
+    // The companion is a small JPEG file of its own; the metadata reader takes files.
+    QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("vevez-companion-XXXXXX.jpg")));
+    if (!copy.open() || copy.write(companion) != companion.size() || !copy.flush())
+        return;
+    const QStringList values = ExifDisplayValues(ReadPhotoMetadata(copy.fileName()));
+    mFilling = true;
+    for (int row = 0; row < sgEXIF->rowCount() && row < values.size(); ++row)
+        sgEXIF->item(row, 1)->setText(values[row]);
+    mFilling = false;
+}
+
 void DetailsPanel::applyLoaded()
 {
     const std::shared_ptr<Loaded> loaded = mWatcher.result();
@@ -288,7 +309,7 @@ void DetailsPanel::rotate(platform::QuarterTurn turn)
     if (!ok)
         return;
     showPhoto(file);
-    emit photoRotated(file);
+    emit photoRotated(file, turn == platform::QuarterTurn::Right);
 }
 
 void DetailsPanel::report(QMessageBox::Icon icon, const QString& text)

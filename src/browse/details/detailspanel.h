@@ -65,6 +65,10 @@ public:
     // Shows the photo: size line at once, then grids, preview and histogram when read.
     // A file that does not exist only clears the panel.
     void showPhoto(const QString& file);
+    // A favourite whose photo is not on disk: its stored thumbnail in the preview,
+    // "(Ficheiro não presente)" as the size line and the EXIF values of the stored
+    // companion file (empty grid without one).
+    void showMissingPhoto(const QByteArray& thumbJpeg, const QByteArray& companion);
     void rotate(platform::QuarterTurn turn);
     void saveIptc();
 
@@ -87,7 +91,7 @@ public:
 signals:
     // The grids, preview and size line show the current file.
     void photoShown(const QString& file);
-    void photoRotated(const QString& file);
+    void photoRotated(const QString& file, bool clockwise);
     void iptcSaved(const QString& file);
     void canonDataRequested(const QString& file);
     // PBar: percent while working, -1 when done.

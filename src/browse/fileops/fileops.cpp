@@ -162,14 +162,23 @@ Step Transfer(const QSqlDatabase& db, const QString& source, const QString& fold
 }
 
 TransferReport TransferAll(const QSqlDatabase& db, const QStringList& files, const QString& folder,
-                           MarkMode mode, const AskReplace& ask)
+                           MarkMode mode, const AskReplace& ask, const TransferSteps& steps)
 {
     TransferReport report;
     if (!QFileInfo(folder).isDir()) {
         report.errors.append(QStringLiteral("A pasta \"%1\" não existe.").arg(folder));
         return report;
     }
-    for (const QString& file : files) {
+    const int total = int(files.size());
+    for (int index = 0; index < total; ++index) {
+        // A cancel takes effect between files: the file under way is always completed.
+        if (steps.cancelRequested && steps.cancelRequested()) {
+            report.cancelled = true;
+            return report;
+        }
+        if (steps.progress)
+            steps.progress(index, total);
+        const QString& file = files[index];
         switch (Transfer(db, file, folder, mode, ask, &report.errors)) {
         case Step::Done:
             ++report.done;
@@ -184,6 +193,8 @@ TransferReport TransferAll(const QSqlDatabase& db, const QStringList& files, con
             return report;
         }
     }
+    if (steps.progress)
+        steps.progress(total, total);
     return report;
 }
 
@@ -239,20 +250,20 @@ bool CopyFileSafely(const QString& source, const QString& destination, QString* 
 }
 
 TransferReport PasteFiles(const QSqlDatabase& db, const MarkedFiles& marked, const QString& folder,
-                          const AskReplace& ask)
+                          const AskReplace& ask, const TransferSteps& steps)
 {
-    return TransferAll(db, marked.files, folder, marked.mode, ask);
+    return TransferAll(db, marked.files, folder, marked.mode, ask, steps);
 }
 
 TransferReport ExportFiles(const QSqlDatabase& db, const QStringList& files, const QString& folder,
-                           const AskReplace& ask)
+                           const AskReplace& ask, const TransferSteps& steps)
 {
     QStringList present;
     for (const QString& file : files) {
         if (QFileInfo::exists(file))
             present.append(file);
     }
-    return TransferAll(db, present, folder, MarkMode::Copy, ask);
+    return TransferAll(db, present, folder, MarkMode::Copy, ask, steps);
 }
 
 TrashReport SendToTrash(const QSqlDatabase& db, const QStringList& files)

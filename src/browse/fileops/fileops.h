@@ -41,6 +41,14 @@ struct TransferReport
     QString message() const;
 };
 
+// Between the files of a paste or an export: how far it is, and whether to go on.
+// Either may be empty.
+struct TransferSteps
+{
+    std::function<void(int done, int total)> progress;
+    std::function<bool()> cancelRequested;
+};
+
 // Copies the file to the destination path through a temporary file in the destination
 // folder, then puts it in place (replacing what is there). The copy keeps the source's
 // modification time and permissions. On failure nothing is left behind and an existing
@@ -53,12 +61,12 @@ bool CopyFileSafely(const QString& source, const QString& destination, QString* 
 // file's row is duplicated under its new name, a replaced destination loses its old
 // row. db may be invalid (no catalogue).
 TransferReport PasteFiles(const QSqlDatabase& db, const MarkedFiles& marked, const QString& folder,
-                          const AskReplace& ask);
+                          const AskReplace& ask, const TransferSteps& steps = {});
 
 // Copies the files into the destination folder; files that no longer exist are left
 // out (as the listing of what to export does), everything else as PasteFiles' copy.
 TransferReport ExportFiles(const QSqlDatabase& db, const QStringList& files, const QString& folder,
-                           const AskReplace& ask);
+                           const AskReplace& ask, const TransferSteps& steps = {});
 
 struct TrashReport
 {
