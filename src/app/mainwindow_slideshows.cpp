@@ -38,9 +38,8 @@ QString slideshowsFolder(TFMain& main)
 // selected, as full paths.
 QStringList selectionList(TFMain& main)
 {
-    const bool favourites = main.PagC->currentWidget() == main.TSFav && !main.mChronological;
     QStringList photos;
-    for (const QString& file : main.CollectBrowseList(!favourites)) {
+    for (const QString& file : main.CollectBrowseList()) {
         if (IsSupportedImage(file))
             photos.append(file);
     }

@@ -167,6 +167,6 @@ TEST_F(SlideshowJourneyTest, PresentationPlaysTheSelectedPhotos)
     });
     w.mnuVerSlideshow->trigger();
     ASSERT_EQ(played.size(), 2);
-    const QStringList cells = w.CollectBrowseList(true);
+    const QStringList cells = w.CollectBrowseList();
     EXPECT_EQ(played, cells);
 }
