@@ -1,5 +1,7 @@
 #include "utils.h"
 
+#include "durablefile.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDeadlineTimer>
@@ -182,29 +184,23 @@ bool CopyFileTo(const QString& source, const QString& destination, QString* erro
             *error = in.errorString();
         return false;
     }
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    constexpr qint64 kChunk = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFile::NoError) {
-            if (error)
-                *error = in.errorString();
-            return false;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            if (error)
-                *error = out.errorString();
-            out.close();
-            out.remove();
-            return false;
-        }
-    }
-    return true;
+    // Replaced only once the copy is complete, so a failure keeps the old destination.
+    return WriteFileDurably(
+        destination,
+        [&in](QIODevice& out, QString* why) {
+            constexpr qint64 kChunk = 1 << 20;
+            while (!in.atEnd()) {
+                const QByteArray chunk = in.read(kChunk);
+                if (chunk.isEmpty() && in.error() != QFile::NoError) {
+                    *why = in.errorString();
+                    return false;
+                }
+                if (out.write(chunk) != chunk.size())
+                    return false;
+            }
+            return true;
+        },
+        error);
 }
 
 qint64 FileSizeOf(const QString& path)

@@ -46,7 +46,8 @@ void WaitSeconds(double seconds);
 // What stands between the "[" following the tag and the next "]"; empty when absent.
 QString TextInBrackets(const QString& tag, const QString& text);
 
-// Copies the whole file, overwriting the destination. Returns false with a message.
+// Copies the whole file, replacing the destination only once the copy is complete (see
+// durablefile.h). Returns false with a message.
 bool CopyFileTo(const QString& source, const QString& destination, QString* error = nullptr);
 qint64 FileSizeOf(const QString& path);
 void DeleteFileQuietly(const QString& path);
