@@ -247,7 +247,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
     const std::vector<std::pair<const char*, U>> table{
         // Toolbar.
         {"btView", photos},
-        {"btPresentation", never}, // slideshows
+        {"btPresentation", photos},
         {"btEditPhoto", never},    // the editor
         {"btPS", photos},
         {"btWallP", photos},
@@ -270,11 +270,11 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuOpcoes", never},
         {"mnuSkins", never},
         {"mnuFechar", all},
-        {"mnuAbrirSlideShow", never},
-        {"mnuNewSlide", never},
-        {"mnuVerSlideshow", never},
+        {"mnuAbrirSlideShow", all},
+        {"mnuNewSlide", all},
+        {"mnuVerSlideshow", all},
         {"mnuVerCronolog", photos},
-        {"mnuApresentacao", never},
+        {"mnuApresentacao", all},
         {"mnuHistograma", all},
         {"mnuEXIF", all},
         {"mnuPreview", all},
@@ -295,9 +295,9 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuAcerca", all},
         {"Notas1", all},
         // Drop-down of the slideshow button.
-        {"mnuSlidesSeleccionadas", never},
-        {"mnuSlidesAbrir", never},
-        {"mnuSlidesNovo", never},
+        {"mnuSlidesSeleccionadas", all},
+        {"mnuSlidesAbrir", all},
+        {"mnuSlidesNovo", all},
         // Tray menu.
         {"trayAcerca", all},
         {"traySkins", never},
@@ -346,6 +346,8 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
         {w().mnuActThumb, "QFileDialog/dcFolder"},
         {w().mnuAcerca, "vevez::TFIni/"},
         {w().trayAcerca, "vevez::TFIni/"},
+        {w().mnuNewSlide, "vevez::slideshow::TFNewSlide/FNewSlide"},
+        {w().mnuSlidesNovo, "vevez::slideshow::TFNewSlide/FNewSlide"},
     };
     for (const auto& [control, expected] : windows) {
         const QString opened = OpenedBy([control = control] {
