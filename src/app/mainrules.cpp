@@ -128,7 +128,14 @@ bool CreateSettingsOnFirstStart(const QString& settingsFile, const QString& home
            WriteSetting(settingsFile, path, QStringLiteral("BaseDirMusic"), DefaultMusicFolder(),
                         error) &&
            WriteSetting(settingsFile, path, QStringLiteral("DB"),
-                        WithTrailingBackslash(QDir::toNativeSeparators(home)), error);
+                        WithTrailingBackslash(QDir::toNativeSeparators(home)), error) &&
+           // A new user meets the details column (EXIF and histogram) open, not an empty
+           // strip; the menu and the options switch it off.
+           ClearSettingsSection(settingsFile, QStringLiteral("EXIF"), error) &&
+           WriteSetting(settingsFile, QStringLiteral("EXIF"), QStringLiteral("ShowEXIF"),
+                        QStringLiteral("True"), error) &&
+           WriteSetting(settingsFile, QStringLiteral("EXIF"), QStringLiteral("ShowHIST"),
+                        QStringLiteral("True"), error);
 }
 
 bool RepairDatabaseFolderKey(const QString& settingsFile, const QString& home, QString* error)

@@ -79,6 +79,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     // The request file lives where the desktop entry starts us.
     mContextRequestFile = QDir::current().filePath(QStringLiteral("view_context.txt"));
 
+    WatchSettingsWrites();
     BuildToolbar();
     BuildMenus();
     BuildDropDownMenus();
@@ -93,6 +94,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildSearch();
     BuildViewer(*this);
     BuildFavourites(*this);
+    BuildSlideshows(*this);
     BuildMusic(*this);
 
     FProgressInic = new TFProgressInic(this);
@@ -134,12 +136,15 @@ bool TFMain::CreateStep(QString* error)
     // no file; dropping it makes open() connect to the real catalogue instead of
     // leaving every later statement on a throwaway database.
     mCatalogue.closeThreadConnection();
-    if (!mCatalogue.open(mProgramFolder + QString::fromLatin1(kCatalogueFileName), error))
+    if (!OpenCatalogue(error))
         return false;
 
     const QString path = QStringLiteral("Path");
-    mStartFolder = ReadSetting(mSettingsFile, path, QStringLiteral("BaseDir"));
-    mMusicFolder = ReadSetting(mSettingsFile, path, QStringLiteral("BaseDirMusic"));
+    // However the folders were written in the file ("/fotos/"), the program keeps one
+    // spelling, the one the catalogue's rows use.
+    mStartFolder = NormalFolderPath(ReadSetting(mSettingsFile, path, QStringLiteral("BaseDir")));
+    mMusicFolder =
+        NormalFolderPath(ReadSetting(mSettingsFile, path, QStringLiteral("BaseDirMusic")));
 
     ReadShowFlags();
 
@@ -155,6 +160,7 @@ bool TFMain::CreateStep(QString* error)
         ReadSettingInt(mSettingsFile, QStringLiteral("EXIF"), QStringLiteral("HeightPreview"), 160);
     exifSplitter->setSizes({qMax(1, exifSplitter->height() - mHeightPreview), mHeightPreview});
 
+    ApplyThumbSettings();
     InitialArrangement();
 
     const QString mail = QStringLiteral("Mail");

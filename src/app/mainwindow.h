@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/thumbmenu.h"
 #include "catalogue/catalogue.h"
 #include "mainrules.h"
 
@@ -56,6 +57,7 @@ class FolderListing;
 class FolderTree;
 class ThumbView;
 struct ListingResult;
+class TFCanonMaker;
 class TFIni;
 class TFProgressInic;
 class TJvTip;
@@ -75,6 +77,9 @@ public:
     void ShowStartProgress(int maximum, int position, const QString& text);
     void HideStartProgress();
     void UpdateToolbar();
+    // Enables the commands that act on the files on view (export, trash, copy, cut,
+    // paste) by whether there are any; follows every change of the views' cells.
+    void UpdateFileCommands();
     void AnimateTray(bool on);
     // Opens a document, folder or address with the desktop, or starts a program with
     // its arguments (never through a shell).
@@ -150,13 +155,15 @@ public:
     std::function<bool(const QStringList& files, int position, bool editor)> openPhotoHook;
     // Empties the details panel.
     std::function<void()> clearDetailsHook;
-    // The files selected in the music list; file commands act on them while the music
-    // bar is in use.
-    std::function<QStringList()> musicSelectionHook;
+    // The files of the music list (all, or the selected ones); file commands act on them
+    // while the music bar is in use.
+    std::function<QStringList(bool all)> musicFilesHook;
 
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).
     void BuildDetailsPanel();
+    // Tells the user, once a minute at most, that settings could not be written.
+    void WatchSettingsWrites();
     void BuildFileOps();
     void BuildIndexUpdate();
     void ShowSelectedPhoto();
@@ -295,6 +302,7 @@ public:
 
     TFProgressInic* FProgressInic = nullptr;
     TFIni* FIni = nullptr;
+    TFCanonMaker* FCanonMaker = nullptr;
     TJvTip* JvTip = nullptr;
 
 signals:
@@ -341,6 +349,11 @@ private:
     void InitialArrangement();
     void ApplyLeftColumnMode();
     void ReadShowFlags();
+    // Opens the catalogue of the home folder; a damaged one is offered its backup copy
+    // or a rebuilt photo index (mainwindow_catalogue.cpp).
+    bool OpenCatalogue(QString* error);
+    // The open catalogue was found damaged: writing has stopped; the user is told.
+    void CatalogueDamaged(const QString& detail);
     // mainwindow_toolbar.cpp
     void BuildToolbar();
     QToolButton* AddToolButton(const char* name, const QString& hint, const QString& icon);
@@ -363,6 +376,15 @@ private:
     void PagCShowsFolders();
     QString mQueuedListing;
     int mListingTicket = 0; // the view's ticket of the running folder listing
+
+public:
+    // The thumbnail menu MnuThumb as it stands now: the window's state, which commands
+    // have a working feature behind them, and the action each item runs.
+    ThumbMenuState ThumbMenuStateNow() const;
+    void ThumbMenuCommand(const QString& id, int tag);
+    void PrepareThumbMenu();
+
+private:
     // mainwindow_tray.cpp
     void BuildTray();
     void TrayAnimationStep();

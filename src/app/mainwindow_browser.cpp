@@ -7,6 +7,7 @@
 
 #include "browse/browselists.h"
 #include "browse/currentlisting.h"
+#include "browse/fileops/fileops.h"
 #include "browse/folderlisting.h"
 #include "browse/foldertree.h"
 #include "browse/thumbmenuwidget.h"
@@ -15,6 +16,8 @@
 #include "core/formats.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "favourites/favourites.h"
+#include "mainwindow_features.h"
 #include "messages.h"
 
 #include <QDir>
@@ -25,7 +28,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -38,8 +40,7 @@ namespace {
 // The same folder however it was written ("/fotos/", "/fotos", "/fotos/./").
 bool SameFolder(const QString& a, const QString& b)
 {
-    return QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
-           QDir::cleanPath(QDir::fromNativeSeparators(b));
+    return NormalFolderPath(a) == NormalFolderPath(b);
 }
 
 } // namespace
@@ -75,8 +76,9 @@ void TFMain::BuildBrowser()
         pbarThumbs->setValue(0);
         pbarThumbs->show();
     });
+    // A folder's cells take their places in name order as they come.
     connect(mListing, &FolderListing::cellsReady, this, [this](const QList<ThumbCell>& cells) {
-        mCurrentListing->append(mListingTicket, cells);
+        mCurrentListing->append(mListingTicket, cells, CurrentListing::Order::ByName);
     });
     connect(mListing, &FolderListing::progress, this, [this](int position) {
         if (mCurrentListing->isCurrent(mListingTicket))
@@ -108,16 +110,23 @@ void TFMain::BuildBrowser()
 
 void TFMain::ApplyThumbSettings()
 {
-    if (mSettingsFile.isEmpty())
-        return;
-    IVThumb->setThumbnailSize(
-        ReadSettingInt(mSettingsFile, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"), 40));
-    IVThumb->setResamplingFilter(
-        ReadSetting(mSettingsFile, QStringLiteral("ZoomCompress"), QStringLiteral("Thumb")));
+    // Once, in the create step, for every thumbnail view: the size dialog changes IVThumb
+    // alone from then on, and a listing must not undo what it shows.
+    const int size =
+        ReadSettingInt(mSettingsFile, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"), 40);
+    const QString filter =
+        ReadSetting(mSettingsFile, QStringLiteral("ZoomCompress"), QStringLiteral("Thumb"));
+    for (ThumbView* view : {IVThumb, IVThumbFExif}) {
+        if (!view)
+            continue;
+        view->setThumbnailSize(size);
+        view->setResamplingFilter(filter);
+    }
 }
 
-void TFMain::OpenFolder(const QString& folder)
+void TFMain::OpenFolder(const QString& given)
 {
+    const QString folder = NormalFolderPath(given);
     mCurrentFolder = folder;
     mCurrentThumb = -1;
     if (clearDetailsHook)
@@ -165,8 +174,9 @@ void TFMain::PagCShowsFolders()
     OpenFolder(mStartFolder);
 }
 
-void TFMain::ShellTreeChange(const QString& folder)
+void TFMain::ShellTreeChange(const QString& given)
 {
+    const QString folder = NormalFolderPath(given);
     if (mFirstShowPending)
         return;
     if (SameFolder(folder, mStartFolder))
@@ -227,7 +237,6 @@ void TFMain::ListFolder(const QString& folder)
         ListingFinished(skipped);
         return;
     }
-    ApplyThumbSettings();
     mListing->setFastRaw(mFastRaw);
     mListing->start(folder);
 }
@@ -350,7 +359,7 @@ void TFMain::RefreshView()
     }
 }
 
-void TFMain::IVThumbContextMenu(const QPoint& globalPos)
+ThumbMenuState TFMain::ThumbMenuStateNow() const
 {
     ThumbMenuState state;
     state.page = ThumbPage(std::clamp(PagC->currentIndex(), 0, 2));
@@ -359,13 +368,12 @@ void TFMain::IVThumbContextMenu(const QPoint& globalPos)
     state.thumbnailsPresent = IVThumb->model()->rowCount() > 0;
     state.selectedCount = int(IVThumb->selectedRows().size());
     state.externalEditorPresent = mExternalEditor;
+    state.filesMarked = mMarked && !mMarked->isEmpty();
     if (state.page == ThumbPage::Pastas && mCatalogue.isOpen()) {
-        QSqlQuery folders =
-            RunQuery(mCatalogue.database(), QStringLiteral("select StarNumber,NomeFavoritas from "
-                                                           "PastasFavoritas\nwhere Local=1\n"
-                                                           "order by NomeFavoritas"));
-        while (folders.next())
-            state.favouriteFolders.append({folders.value(0).toInt(), folders.value(1).toString()});
+        // The same folders, in the same order, as the star button's menu.
+        for (const FavouriteFolder& folder :
+             ListFavouriteFolders(mCatalogue.database(), FavouriteKind::Photos))
+            state.favouriteFolders.append({folder.starNumber, folder.name});
     }
 
     // An item is offered when the window has a working command behind it.
@@ -382,41 +390,60 @@ void TFMain::IVThumbContextMenu(const QPoint& globalPos)
         {"mnuThCopy", mnuCopiar},
         {"mnuThCut", mnuCortar},
         {"mnuThPaste", mnuColar},
-        {"mnuThRecycle", btApagarFoto},
+        {"mnuThRecycle", mnuReciclagem},
+        {"mnuThAddFavourite", btGreenStar},
+        {"mnuThDeleteFavourite", btApagarFoto},
     };
     for (const auto& [id, control] : commands) {
         if (control && IsCommandReady(control))
             state.available.insert(QString::fromLatin1(id));
     }
+    return state;
+}
 
-    FillThumbMenu(MnuThumb, ThumbMenuItems(state), [this](const QString& id, int) {
-        if (id == QLatin1String("mnuThEditVevez"))
-            OpenCurrent(true);
-        else if (id == QLatin1String("mnuThEditExternal"))
-            btPS->click();
-        else if (id == QLatin1String("mnuThView"))
-            ver_ampliada();
-        else if (id == QLatin1String("mnuThRotateLeft"))
-            Rotate_Left();
-        else if (id == QLatin1String("mnuThRotateRight"))
-            Rotate_Right();
-        else if (id == QLatin1String("mnuThSendMail"))
-            send_by_mail();
-        else if (id == QLatin1String("mnuThBurn"))
-            burn_cddvd();
-        else if (id == QLatin1String("mnuThExport"))
-            mnuExportar->trigger();
-        else if (id == QLatin1String("mnuThWallpaper"))
-            set_desk();
-        else if (id == QLatin1String("mnuThCopy"))
-            mnuCopiar->trigger();
-        else if (id == QLatin1String("mnuThCut"))
-            mnuCortar->trigger();
-        else if (id == QLatin1String("mnuThPaste"))
-            mnuColar->trigger();
-        else if (id == QLatin1String("mnuThRecycle"))
-            RecycleBin_Click();
-    });
+void TFMain::ThumbMenuCommand(const QString& id, int tag)
+{
+    if (id == QLatin1String("mnuThEditVevez"))
+        OpenCurrent(true);
+    else if (id == QLatin1String("mnuThEditExternal"))
+        btPS->click();
+    else if (id == QLatin1String("mnuThView"))
+        ver_ampliada();
+    else if (id == QLatin1String("mnuThRotateLeft"))
+        Rotate_Left();
+    else if (id == QLatin1String("mnuThRotateRight"))
+        Rotate_Right();
+    else if (id == QLatin1String("mnuThSendMail"))
+        send_by_mail();
+    else if (id == QLatin1String("mnuThBurn"))
+        burn_cddvd();
+    else if (id == QLatin1String("mnuThExport"))
+        export_files();
+    else if (id == QLatin1String("mnuThWallpaper"))
+        set_desk();
+    else if (id == QLatin1String("mnuThCopy"))
+        mnuCopiar->trigger();
+    else if (id == QLatin1String("mnuThCut"))
+        mnuCortar->trigger();
+    else if (id == QLatin1String("mnuThPaste"))
+        mnuColar->trigger();
+    else if (id == QLatin1String("mnuThRecycle"))
+        RecycleBin_Click();
+    else if (id == QLatin1String("mnuThAddFavourite") && tag > 0)
+        AddSelectionToFavourites(*this, tag);
+    else if (id == QLatin1String("mnuThDeleteFavourite"))
+        btApagarFoto->click();
+}
+
+void TFMain::PrepareThumbMenu()
+{
+    FillThumbMenu(MnuThumb, ThumbMenuItems(ThumbMenuStateNow()),
+                  [this](const QString& id, int tag) { ThumbMenuCommand(id, tag); });
+}
+
+void TFMain::IVThumbContextMenu(const QPoint& globalPos)
+{
+    PrepareThumbMenu();
     MnuThumb->popup(globalPos);
 }
 

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "browse/canon/tfcanonmaker.h"
 #include "browse/currentlisting.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
@@ -10,6 +11,7 @@
 #include "browse/thumbview.h"
 #include "core/settings.h"
 #include "favourites/favourites.h"
+#include "messages.h"
 #include "platform/photorotation.h"
 
 #include <QAction>
@@ -39,6 +41,10 @@ void TFMain::BuildDetailsPanel()
     MarkCommandReady(btRotateLeft);
     MarkCommandReady(btRotateRight);
     mDetails = new DetailsPanel(box, &mCatalogue, this);
+    // The program's own boxes, so failed turns and IPTC saves (a full disk, a locked file)
+    // look like every other message and can be answered by tests.
+    mDetails->setMessageSink(
+        [this](QMessageBox::Icon icon, const QString& text) { ShowMessage(this, icon, text); });
     lbPreviewSize->setText(QStringLiteral("0x0 - 0,0Mb"));
 
     clearDetailsHook = [this] { mDetails->clearDetails(); };
@@ -54,6 +60,15 @@ void TFMain::BuildDetailsPanel()
         if (canonDataHook)
             canonDataHook(file);
     });
+    // "Outros dados (CANON)": the Canon window lives as long as this one and reads the
+    // photo shown in the column each time it is shown.
+    FCanonMaker = new TFCanonMaker(this);
+    FCanonMaker->setObjectName(QStringLiteral("FCanonMaker"));
+    canonDataHook = [this](const QString& file) {
+        FCanonMaker->setFile(file);
+        FCanonMaker->exec();
+    };
+    MarkCommandReady(mDetails->btEXIFCanon);
     // The turned photo's cells turn with it, in whatever view shows them; the view
     // itself stays as it is.
     connect(mDetails, &DetailsPanel::photoRotated, this, &TFMain::TurnCellsOf);
@@ -125,7 +140,6 @@ void TFMain::ShowSelectedPhoto()
             exifSplitter->setSizes(
                 {std::max(1, inner[0] + inner[1] - mHeightPreview), mHeightPreview});
     }
-    mDetails->btEXIFCanon->setEnabled(bool(canonDataHook));
     mDetails->setFastRaw(mFastRaw);
     mDetails->setShowHistogram(mShowHist);
     if (mCurrentListing->kind() == ViewKind::LocalFavourites && !QFileInfo::exists(file)) {

@@ -193,6 +193,11 @@ void openFolderEditor(TFMain& main, FavouriteKind kind)
 
 } // namespace
 
+void AddSelectionToFavourites(TFMain& main, int star)
+{
+    Favoritas_Click(main, star);
+}
+
 void ShowFavouriteFolder(TFMain& main)
 {
     main.mCurrentThumb = -1;

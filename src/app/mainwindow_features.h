@@ -3,6 +3,10 @@
 // Wiring of the viewer, hover zoom, thumbnail size and favourites into the main window.
 // Each is called once from the main window's create step, after the browser is built.
 
+#include <QString>
+
+#include <functional>
+
 namespace vevez {
 
 class TFMain;
@@ -11,6 +15,12 @@ void BuildViewer(TFMain& main);
 void BuildFavourites(TFMain& main);
 // Lists the selected favourite folder's favourites in IVThumb.
 void ShowFavouriteFolder(TFMain& main);
+// Adds the selected cells to the photo favourite folder of that star number.
+void AddSelectionToFavourites(TFMain& main, int star);
+// The slideshow bar, menus and presentation button. Tests may replace the open dialog
+// that asks for a document (an empty answer is a cancel).
+void BuildSlideshows(TFMain& main);
+void SetSlideshowDocumentChooser(std::function<QString(TFMain&)> chooser);
 // Pauses (false) or resumes (true) the hover zoom around long commands.
 void SetHoverZoomActive(TFMain& main, bool on);
 // The music bar, the music panel and its player, music favourites.

@@ -65,8 +65,8 @@ void TFMain::BuildFileOps()
 
 QStringList TFMain::SelectedFiles() const
 {
-    if (mLeftMode == 1 && musicSelectionHook)
-        return musicSelectionHook();
+    if (mLeftMode == 1 && musicFilesHook)
+        return musicFilesHook(false);
     return mCurrentListing ? mCurrentListing->selectedFiles() : QStringList();
 }
 
@@ -114,10 +114,18 @@ void TFMain::mnuColarClick()
 void TFMain::btCopiarClick()
 {
     // What is exported, and its description, are taken before the folder dialog.
-    const bool music = mLeftMode == 1 && musicSelectionHook;
+    // With fewer than two cells (or rows) selected, the whole view is exported: the
+    // music list's rows, the search results or the thumbnails shown.
+    const bool music = mLeftMode == 1 && musicFilesHook;
     const bool results = !music && mCurrentListing->resultsShown();
-    // The music list exports its selected rows; the thumbnail views their cells.
-    const QStringList files = music ? musicSelectionHook() : mCurrentListing->commandFiles();
+    QStringList files;
+    if (music) {
+        files = musicFilesHook(false);
+        if (files.size() < 2)
+            files = musicFilesHook(true);
+    } else {
+        files = mCurrentListing->commandFiles();
+    }
     const QString description =
         results ? QStringLiteral("Pesquisa por dados EXIF")
         : music ? (files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteDir().dirName())

@@ -58,12 +58,16 @@ void updateFavButton(TFMain& main)
         main.btFavMusicas->setEnabled(onPage(main, main.TSPastasMusica));
 }
 
-// "Apagar" acts on the music list while the music bar is in use.
+// "Apagar" and "Exportar" act on the music list while the music bar is in use.
 void updateDeleteButton(TFMain& main)
 {
-    if (main.mLeftMode == 1 && main.IsCommandReady(main.btApagarFoto))
-        main.btApagarFoto->setEnabled(gMusic->panel->model()->rowCount() > 0 &&
-                                      !onPage(main, main.TSShareMusic));
+    if (main.mLeftMode != 1)
+        return;
+    const bool rows = gMusic->panel->model()->rowCount() > 0;
+    if (main.IsCommandReady(main.btApagarFoto))
+        main.btApagarFoto->setEnabled(rows && !onPage(main, main.TSShareMusic));
+    if (main.IsCommandReady(main.btCopiar))
+        main.btCopiar->setEnabled(rows);
 }
 
 // Lists a disk folder: the list empties at once and fills when the tags are read.
@@ -332,10 +336,16 @@ void BuildMusic(TFMain& main)
                              main.SetStatusText(0, QStringLiteral("Erro ao ler o ficheiro! ") +
                                                        QFileInfo(file).fileName());
                      });
-    main.musicSelectionHook = [] {
+    main.musicFilesHook = [](bool all) {
         QStringList files;
-        for (int row : gMusic->panel->selectedRows())
-            files << gMusic->panel->model()->row(row).fullPath();
+        const MusicListModel* model = gMusic->panel->model();
+        if (all) {
+            for (const MusicRow& row : model->rows())
+                files << row.fullPath();
+        } else {
+            for (int row : gMusic->panel->selectedRows())
+                files << model->row(row).fullPath();
+        }
         return files;
     };
     main.MarkCommandReady(main.btFavMusicas);

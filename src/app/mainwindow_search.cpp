@@ -99,6 +99,13 @@ void TFMain::BuildSearch()
     putInto(PanelFindEXIF, FindResults, "FindExifContent");
     IVThumbFExif = FindResults->view();
     mCurrentListing->setResultsView(IVThumbFExif->thumbModel(), IVThumbFExif->selectionModel());
+    // Hits of a disk search arrive after the panel is shown; the file commands follow.
+    for (ThumbView* view : {IVThumb, IVThumbFExif}) {
+        QAbstractItemModel* cells = view->model();
+        connect(cells, &QAbstractItemModel::rowsInserted, this, &TFMain::UpdateFileCommands);
+        connect(cells, &QAbstractItemModel::rowsRemoved, this, &TFMain::UpdateFileCommands);
+        connect(cells, &QAbstractItemModel::modelReset, this, &TFMain::UpdateFileCommands);
+    }
     connect(FindResults, &search::FindExifResults::closeRequested, this,
             [this] { ShowFindResults(false); });
     connect(FindResults, &search::FindExifResults::hitSelected, this,
@@ -122,6 +129,15 @@ void TFMain::BuildSearch()
     connect(btFindEXIF, &QToolButton::clicked, this, [this] { OpenExifSearch(-1, {}); });
 
     // The EXIF grid's menu: a search preset with the row under the mouse.
+    if (auto* grid = PanelEXIF->findChild<QTableWidget*>(QStringLiteral("sgEXIF"))) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& at) {
+            const QModelIndex under = grid->indexAt(at);
+            if (under.isValid())
+                grid->setCurrentCell(under.row(), under.column());
+            popMnuEXIF->popup(grid->viewport()->mapToGlobal(at));
+        });
+    }
     connect(popMnuEXIF, &QMenu::aboutToShow, this, [this] {
         popMnuEXIF->clear();
         auto* grid =
@@ -205,6 +221,7 @@ void TFMain::ShowFindResults(bool show)
         PanelFindEXIF->show();
         PanelDir->hide();
         PanelTitThumbs->hide();
+        UpdateToolbar();
         return;
     }
     if (mDiskSearch->isRunning())
@@ -216,6 +233,7 @@ void TFMain::ShowFindResults(bool show)
     if (clearDetailsHook)
         clearDetailsHook();
     PanelTitThumbs->setVisible(PagC->currentWidget() == TSPastas || mChronological);
+    UpdateToolbar();
 }
 
 void TFMain::btStartFindClick()

@@ -1,15 +1,56 @@
 #include "mainwindow.h"
 
+#include "browse/fileops/fileops.h"
+#include "browse/thumbview.h"
 #include "collapsiblebar.h"
 #include "icons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace vevez {
+
+namespace {
+
+// Set while a button is being shown or hidden: its action then pushes "disabled" onto a
+// hidden button, which is not the button's own state.
+bool gVisibilityChanging = false;
+
+// A toolbar widget's action hands its own enabled state to the widget whenever the
+// action changes (shown, hidden), so a button disabled on its own would come back
+// enabled with the next change of visibility. The action follows the button instead.
+class ToolEnabledSync : public QObject
+{
+public:
+    ToolEnabledSync(QToolButton* button, QAction* action) : QObject(button), mAction(action)
+    {
+        action->setEnabled(button->isEnabled());
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && !mSyncing && !gVisibilityChanging) {
+            // The button's own state, not the toolbar's (disabled during a listing).
+            const bool own = !static_cast<QWidget*>(watched)->testAttribute(Qt::WA_ForceDisabled);
+            mSyncing = true;
+            mAction->setEnabled(own);
+            mSyncing = false;
+        }
+        return false;
+    }
+
+private:
+    QAction* mAction;
+    bool mSyncing = false;
+};
+
+} // namespace
 
 QToolButton* TFMain::AddToolButton(const char* name, const QString& hint, const QString& icon)
 {
@@ -22,14 +63,19 @@ QToolButton* TFMain::AddToolButton(const char* name, const QString& hint, const 
     button->setAutoRaise(true);
     // Every command starts disabled; the feature that answers it marks it ready.
     button->setEnabled(false);
-    mToolActions.insert(button, ToolBarBtn->addWidget(button));
+    QAction* action = ToolBarBtn->addWidget(button);
+    new ToolEnabledSync(button, action);
+    mToolActions.insert(button, action);
     return button;
 }
 
 void TFMain::SetToolVisible(QToolButton* button, bool visible)
 {
-    if (QAction* action = mToolActions.value(button))
+    if (QAction* action = mToolActions.value(button)) {
+        gVisibilityChanging = true;
         action->setVisible(visible);
+        gVisibilityChanging = false;
+    }
 }
 
 bool TFMain::IsToolVisible(const QToolButton* button) const
@@ -141,11 +187,38 @@ void TFMain::UpdateToolbar()
     SetToolVisible(btPresentation, s.presentation);
 
     const std::pair<QAction*, bool> kMenus[] = {{mnuEditPhoto, s.mnuEditPhoto},
-                                                {mnuPhotoshop, s.mnuPhotoshop},
+                                                {mnuPhotoshop, s.mnuPhotoshop && mExternalEditor},
                                                 {mnuVerCronolog, s.mnuVerCronolog},
                                                 {mnuMiniaturas, s.mnuMiniaturas}};
     for (const auto& [action, allowed] : kMenus)
         action->setEnabled(allowed && IsCommandReady(action));
+    UpdateFileCommands();
+}
+
+void TFMain::UpdateFileCommands()
+{
+    // The file commands act on the cells on view (the search results while their panel
+    // is up); the music list is not theirs.
+    const ThumbView* shown =
+        PanelFindEXIF && !PanelFindEXIF->isHidden() && IVThumbFExif ? IVThumbFExif : IVThumb;
+    const bool music = JvXMusica->isExpanded();
+    const bool cells = !music && shown && shown->model()->rowCount() > 0;
+    const std::pair<QObject*, bool> kCommands[] = {
+        {btCopiar, cells},
+        {mnuExportar, cells},
+        {btApagarFoto, cells},
+        {mnuCopiar, cells},
+        {mnuCortar, cells},
+        {mnuReciclagem, cells},
+        {mnuColar, !music && !mChronological && mMarked && !mMarked->isEmpty()},
+    };
+    for (const auto& [control, allowed] : kCommands) {
+        const bool on = allowed && IsCommandReady(control);
+        if (auto* action = qobject_cast<QAction*>(control))
+            action->setEnabled(on);
+        else if (auto* widget = qobject_cast<QWidget*>(control))
+            widget->setEnabled(on);
+    }
 }
 
 void TFMain::ver_ampliada()

@@ -47,9 +47,15 @@ public:
             mZoom.windowShown();
             arm();
         });
-        mMain.IVThumb->setMouseTracking(true);
-        mMain.IVThumb->viewport()->setMouseTracking(true);
-        mMain.IVThumb->viewport()->installEventFilter(this);
+        // The folder view and the search results; the received photos of a contact
+        // join them when that view exists.
+        for (ThumbView* view : {mMain.IVThumb, mMain.IVThumbFExif}) {
+            if (!view)
+                continue;
+            view->setMouseTracking(true);
+            view->viewport()->setMouseTracking(true);
+            view->viewport()->installEventFilter(this);
+        }
         mMain.installEventFilter(this);
     }
 
@@ -76,12 +82,16 @@ protected:
                 applySettings(); // first show and every return from the options
             return false;
         }
+        const bool results = mMain.IVThumbFExif && watched == mMain.IVThumbFExif->viewport();
         if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            if (mZoom.report(fileAt(pos), pos) && mWindow)
+            const QString file = results ? resultAt(pos) : fileAt(pos);
+            if (mZoom.report(file, pos) && mWindow)
                 mWindow->hide();
             arm();
-        } else if (event->type() == QEvent::Leave) {
+        } else if (event->type() == QEvent::Leave && !results) {
+            // The results view keeps the window when the mouse leaves it, as the
+            // received-photos view does; only the folder view forgets the zoom.
             mZoom.mouseLeft();
             if (mWindow)
                 mWindow->hide();
@@ -90,6 +100,14 @@ protected:
     }
 
 private:
+    // A search hit's cell holds the photo's full path.
+    QString resultAt(const QPoint& pos) const
+    {
+        const QModelIndex index = mMain.IVThumbFExif->indexAt(pos);
+        return index.isValid() ? mMain.IVThumbFExif->thumbModel()->cell(index.row()).fileName
+                               : QString();
+    }
+
     QString fileAt(const QPoint& pos) const
     {
         const QModelIndex index = mMain.IVThumb->indexAt(pos);

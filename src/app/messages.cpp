@@ -25,7 +25,8 @@ bool AutoConfirm()
 }
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
-                                        const QString& text, QMessageBox::StandardButtons buttons)
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        const ButtonCaptions& captions)
 {
     if (hook())
         return hook()(icon, text, buttons);
@@ -39,6 +40,10 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
         {QMessageBox::No, QStringLiteral("&Não")},
         {QMessageBox::Cancel, QStringLiteral("Cancelar")}};
     for (const auto& [which, caption] : kCaptions) {
+        if (QAbstractButton* button = box.button(which))
+            button->setText(caption);
+    }
+    for (const auto& [which, caption] : captions) {
         if (QAbstractButton* button = box.button(which))
             button->setText(caption);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 
@@ -19,9 +20,13 @@ using MessageHook = std::function<QMessageBox::StandardButton(
 // Replaces the box by the hook (empty hook: real boxes again).
 void SetMessageHook(MessageHook hook);
 
+// Captions replace the usual "Sim"/"Não"/"Cancelar" of the named buttons, for choices
+// that read better as actions; the hook still answers with the standard button.
+using ButtonCaptions = QList<std::pair<QMessageBox::StandardButton, QString>>;
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon,
                                         const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        const ButtonCaptions& captions = {});
 
 // True when VEVEZ_TEST_AUTO_CONFIRM asks for unattended answers.
 bool AutoConfirm();

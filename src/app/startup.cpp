@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "singleinstance.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,6 +77,7 @@ int RunVevez(int& argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vevez"));
     QApplication::setApplicationVersion(QStringLiteral(VEVEZ_VERSION));
     QApplication::setWindowIcon(ProgramIcon());
+    InstallQtTranslations(&app);
     // The window ends the program itself once closing is confirmed.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -83,6 +83,7 @@ struct FolderListing::WriterState
 {
     std::unique_ptr<IndexWriter> writer;
     int written = 0;
+    int replaced = 0;
     QString error;
 };
 
@@ -141,8 +142,11 @@ void FolderListing::setMaxInFlight(int count)
     mMaxInFlight = std::max(1, count);
 }
 
-bool FolderListing::start(const QString& folder)
+bool FolderListing::start(const QString& given)
 {
+    // The index rows of a folder are found by its one spelling ("/fotos", never
+    // "/fotos/"), whoever hands it over.
+    const QString folder = NormalFolderPath(given);
     if (mRunning)
         return false;
     mRunning = true;
@@ -234,12 +238,14 @@ void FolderListing::submitMore()
                 if (observer)
                     observer(IndexFilePath(folder, listed.name));
                 *entry = MakeIndexEntry(folder, listed.name, listed.size, listed.modified, options);
+                entry->replaces = listed.replaces;
             } catch (...) {
                 // A reader that throws must not take the listing down: an empty cell.
                 entry->folder = folder;
                 entry->file = listed.name;
                 entry->size = listed.size;
                 entry->modified = listed.modified;
+                entry->replaces = listed.replaces;
                 entry->exists = QFileInfo::exists(IndexFilePath(folder, listed.name));
             }
             QMetaObject::invokeMethod(
@@ -343,6 +349,7 @@ void FolderListing::finish(const QString& error)
             return;
         state->writer->flush();
         state->written = state->writer->written();
+        state->replaced = state->writer->replaced();
         if (state->writer->failed() > 0)
             state->error = state->writer->error();
         state->writer.reset();
@@ -355,6 +362,7 @@ void FolderListing::complete()
     if (!mRunning)
         return;
     mResult.rowsAdded = mWriterState->written;
+    mResult.rowsReplaced = mWriterState->replaced;
     if (!mWriterState->error.isEmpty() && mResult.error.isEmpty())
         mResult.error =
             QStringLiteral("Não foi possível guardar o índice de fotos:\n") + mWriterState->error;
@@ -422,6 +430,10 @@ void runIndexPass(const Catalogue* catalogue, const QString& folder,
                     out.served.append(std::move(cell));
                     if (found != byName.cend())
                         blank[found.value()] = true;
+                } else if (found != byName.cend()) {
+                    // Changed: the old row stays until the generation pass writes the
+                    // fresh one in its place, so a cancel never loses the photo.
+                    out.scan.entries[found.value()].replaces = aux;
                 } else {
                     stale.append(aux);
                 }

@@ -30,6 +30,8 @@ struct ListedEntry
     QString name;
     QDateTime modified;
     qint64 size = 0;
+    // The aux of the file's out-of-date index row; the fresh row takes its place.
+    qint64 replaces = 0;
 };
 
 struct FolderScan
@@ -53,12 +55,13 @@ QString ListingTitle(int fileCount, qint64 totalBytes);
 struct ListingResult
 {
     QString folder;
-    int listed = 0;      // entries taken by the listing rule
-    int fromIndex = 0;   // cells served from the index
-    int generated = 0;   // files decoded during the generation pass
-    int cells = 0;       // every cell delivered
-    int rowsAdded = 0;   // index rows written by this listing
-    int rowsRemoved = 0; // stale rows dropped (changed or vanished files)
+    int listed = 0;       // entries taken by the listing rule
+    int fromIndex = 0;    // cells served from the index
+    int generated = 0;    // files decoded during the generation pass
+    int cells = 0;        // every cell delivered
+    int rowsAdded = 0;    // index rows written by this listing for files that had none
+    int rowsReplaced = 0; // out-of-date rows of changed files replaced by fresh ones
+    int rowsRemoved = 0;  // rows of vanished files dropped
     bool cancelled = false;
     QString error; // Portuguese text when a pass failed
 };

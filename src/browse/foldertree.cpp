@@ -1,5 +1,7 @@
 #include "foldertree.h"
 
+#include "core/utils.h"
+
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -23,12 +25,12 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), mModel(new QFileSys
     setUniformRowHeights(true);
 
     connect(this, &QTreeView::pressed, this, [this](const QModelIndex& index) {
-        emit folderClicked(QDir::toNativeSeparators(mModel->filePath(index)));
+        emit folderClicked(NormalFolderPath(mModel->filePath(index)));
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
-                    emit folderChanged(QDir::toNativeSeparators(mModel->filePath(current)));
+                    emit folderChanged(NormalFolderPath(mModel->filePath(current)));
             });
 
     const QModelIndex home = mModel->index(QDir::homePath());
@@ -40,12 +42,12 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), mModel(new QFileSys
 QString FolderTree::selectedFolder() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? QDir::toNativeSeparators(mModel->filePath(current)) : QString();
+    return current.isValid() ? NormalFolderPath(mModel->filePath(current)) : QString();
 }
 
 bool FolderTree::selectFolder(const QString& folder)
 {
-    const QModelIndex index = mModel->index(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
+    const QModelIndex index = mModel->index(QDir::fromNativeSeparators(NormalFolderPath(folder)));
     if (!index.isValid())
         return false;
     for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())

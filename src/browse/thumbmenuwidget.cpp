@@ -7,7 +7,9 @@ namespace vevez {
 void FillThumbMenu(QMenu* menu, const QList<ThumbMenuItem>& items,
                    const std::function<void(const QString& id, int tag)>& triggered)
 {
+    // clear() leaves the sub-menus of the last opening alive as children; they go too.
     menu->clear();
+    qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     for (const ThumbMenuItem& item : items) {
         if (item.isSeparator()) {
             menu->addSeparator();

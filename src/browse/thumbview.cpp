@@ -22,7 +22,7 @@ QRect ThumbDelegate::pictureRect(const QRect& cell, const QFontMetrics& metrics,
     const int text = metrics.height() + 2;
     QRect inner = cell.adjusted(kFrame + kPadding, kFrame + kPadding, -(kFrame + kPadding),
                                 -(kFrame + kPadding));
-    inner.setBottom(inner.bottom() - text);
+    inner.setBottom(inner.bottom() - text * (mPathCaptions ? 2 : 1));
     if (topText)
         inner.setTop(inner.top() + text);
     return inner;
@@ -52,11 +52,16 @@ void ThumbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(Qt::white);
     painter->setFont(option.font);
     const int textHeight = option.fontMetrics.height() + 2;
-    const QRect textArea(inner.left() + kFrame, inner.bottom() - kFrame - textHeight + 1,
-                         inner.width() - 2 * kFrame, textHeight);
-    const QString bottom = index.data(ThumbModel::BottomTextRole).toString();
-    painter->drawText(textArea, Qt::AlignHCenter | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(bottom, Qt::ElideMiddle, textArea.width()));
+    const int textWidth = inner.width() - 2 * kFrame;
+    const QStringList lines = captionLines(index.data(ThumbModel::BottomTextRole).toString(),
+                                           option.fontMetrics, textWidth);
+    for (int i = 0; i < lines.size(); ++i) {
+        const int fromBottom = int(lines.size()) - i;
+        const QRect textArea(inner.left() + kFrame,
+                             inner.bottom() - kFrame - fromBottom * textHeight + 1, textWidth,
+                             textHeight);
+        painter->drawText(textArea, Qt::AlignHCenter | Qt::AlignVCenter, lines[i]);
+    }
     if (!top.isEmpty()) {
         const QRect topArea(inner.left() + kFrame, inner.top() + kFrame, inner.width() - 2 * kFrame,
                             textHeight);
@@ -73,6 +78,22 @@ void ThumbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             QRectF(cell).adjusted(kFrame / 2.0, kFrame / 2.0, -kFrame / 2.0, -kFrame / 2.0));
     }
     painter->restore();
+}
+
+QStringList ThumbDelegate::captionLines(const QString& text, const QFontMetrics& metrics,
+                                        int width) const
+{
+    if (!mPathCaptions || metrics.horizontalAdvance(text) <= width)
+        return {metrics.elidedText(text, Qt::ElideMiddle, width)};
+    qsizetype cut = text.lastIndexOf(u'/');
+    if (cut < 0)
+        cut = text.lastIndexOf(u'\\');
+    if (cut <= 0)
+        return {metrics.elidedText(text, Qt::ElideMiddle, width)};
+    // The folder keeps its end (the folders nearest the photo), the name stays whole
+    // as far as it can.
+    return {metrics.elidedText(text.left(cut + 1), Qt::ElideLeft, width),
+            metrics.elidedText(text.mid(cut + 1), Qt::ElideMiddle, width)};
 }
 
 QSize ThumbDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const

@@ -22,6 +22,13 @@ public:
     int cellSide() const { return mSide; }
     void setSelectionColor(const QColor& color) { mSelection = color; }
     QColor selectionColor() const { return mSelection; }
+    // Bottom texts that are full paths (search results): a path too long for the cell
+    // is drawn on two lines, the end of its folder above the whole file name, so that
+    // hits in different folders can be told apart.
+    void setPathCaptions(bool on) { mPathCaptions = on; }
+    bool pathCaptions() const { return mPathCaptions; }
+    // The lines the bottom text of a cell of that width is drawn on.
+    QStringList captionLines(const QString& text, const QFontMetrics& metrics, int width) const;
 
     // The box the picture of a cell is drawn in.
     QRect pictureRect(const QRect& cell, const QFontMetrics& metrics, bool topText) const;
@@ -33,6 +40,7 @@ public:
 private:
     int mSide = 100;
     QColor mSelection{Qt::green};
+    bool mPathCaptions = false;
 };
 
 // A thumbnail view (the folder view IVThumb, and the views of shared files and search

@@ -1,6 +1,8 @@
 #include "catalogue.h"
 
+#include "cataloguehealth.h"
 #include "core/logging.h"
+#include "core/utils.h"
 #include "schema.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -38,6 +41,20 @@ void upperFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
 void lowerFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
     caseFunction(c, argc, argv, false);
+}
+
+// vevez_folder(path): the folder in the one spelling the program keeps (NormalFolderPath),
+// for statements that merge rows written under other spellings.
+void folderFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray result =
+        NormalFolderPath(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    sqlite3_result_text(context, result.constData(), int(result.size()), SQLITE_TRANSIENT);
 }
 
 sqlite3* handleOf(const QSqlDatabase& db)
@@ -71,12 +88,189 @@ bool looksLikeSqlite(const QString& fileName)
     return file.read(16) == kHeader;
 }
 
+// The structure check reads every page; below this size it costs less than the
+// window takes to appear, so it runs at every start.
+constexpr qint64 kCheckAtOpenBytes = 64ll * 1024 * 1024;
+
+// The eight tables that make a file a Vevez catalogue.
+const QStringList& catalogueTables()
+{
+    static const QStringList tables{
+        QStringLiteral("PastasFavoritas"), QStringLiteral("Favoritas"),
+        QStringLiteral("FavoritasNet"),    QStringLiteral("PastasFavoritasMusic"),
+        QStringLiteral("FavoritasMusic"),  QStringLiteral("PastasPartilhadas"),
+        QStringLiteral("FavoritasPart"),   QStringLiteral("AuxThumb")};
+    return tables;
+}
+
+// What a file says about itself, read without changing a byte of it.
+struct Identity
+{
+    int code = SQLITE_OK; // the engine's result when the file could not be read
+    QString detail;
+    int applicationId = 0;
+    int version = 0;
+    QStringList tables; // the file's own tables, the engine's bookkeeping left out
+};
+
+Identity readIdentity(const QString& fileName)
+{
+    const ScopedInspection inspection;
+    const ReaderTidy tidy(fileName);
+    Identity id;
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(fileName);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        const auto intOf = [&](const char* sql, int* out) {
+            sqlite3_stmt* statement = nullptr;
+            int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            if (result == SQLITE_OK) {
+                result = sqlite3_step(statement);
+                if (result == SQLITE_ROW) {
+                    *out = sqlite3_column_int(statement, 0);
+                    result = SQLITE_OK;
+                }
+            }
+            sqlite3_finalize(statement);
+            return result;
+        };
+        rc = intOf("PRAGMA application_id", &id.applicationId);
+        if (rc == SQLITE_OK)
+            rc = intOf("PRAGMA user_version", &id.version);
+        if (rc == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            rc = sqlite3_prepare_v2(db,
+                                    "SELECT name FROM sqlite_master WHERE type='table' "
+                                    "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                                    -1, &statement, nullptr);
+            while (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                id.tables << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+                rc = SQLITE_OK;
+            }
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+            sqlite3_finalize(statement);
+        }
+    }
+    id.code = rc;
+    if (rc != SQLITE_OK)
+        id.detail =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    return id;
+}
+
+// Ours: marked as a Vevez catalogue; or an empty database (nothing to lose); or a
+// catalogue of an earlier Vevez, from before the mark, with its tables and version.
+bool isOurs(const Identity& id)
+{
+    if (id.applicationId == kCatalogueApplicationId)
+        return true;
+    if (id.applicationId != 0)
+        return false;
+    if (id.tables.isEmpty())
+        return id.version == 0;
+    if (id.version < 1)
+        return false;
+    for (const QString& table : catalogueTables()) {
+        if (!id.tables.contains(table, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+bool lowOnSpace(const QString& fileName)
+{
+    QStorageInfo storage(QFileInfo(fileName).absolutePath());
+    storage.refresh();
+    return storage.isValid() && storage.bytesAvailable() < 1024 * 1024;
+}
+
+// A failure of the engine told as what it is: a full disk or a disk error is not a
+// damaged catalogue. A full tmpfs or disk shows itself as an I/O error on the shared
+// memory file, so the free space decides between the two.
+OpenFailure failureOf(int code, const QString& fileName)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return OpenFailure::Damaged;
+    case SQLITE_FULL:
+        return OpenFailure::DiskFull;
+    case SQLITE_IOERR:
+        return lowOnSpace(fileName) ? OpenFailure::DiskFull : OpenFailure::DiskError;
+    default:
+        return lowOnSpace(fileName) ? OpenFailure::DiskFull : OpenFailure::Other;
+    }
+}
+
+QString failureMessage(OpenFailure failure, const QString& fileName, const QString& detail)
+{
+    const QString file = QDir::toNativeSeparators(fileName);
+    QString text;
+    switch (failure) {
+    case OpenFailure::Damaged:
+        return DamagedCatalogueMessage(fileName, detail);
+    case OpenFailure::DiskFull:
+        text = QStringLiteral("O disco onde está o catálogo \"%1\" está cheio.\nLiberte espaço "
+                              "no disco e volte a iniciar o Vevez. O catálogo não foi alterado.")
+                   .arg(file);
+        break;
+    case OpenFailure::DiskError:
+        text = QStringLiteral("Erro de leitura ou escrita no disco ao abrir o catálogo \"%1\".\n"
+                              "Verifique o disco e volte a iniciar o Vevez.")
+                   .arg(file);
+        break;
+    case OpenFailure::Foreign:
+        return QStringLiteral("O ficheiro \"%1\" é uma base de dados de outro programa, não um "
+                              "catálogo do Vevez.\nO ficheiro não foi alterado.")
+            .arg(file);
+    case OpenFailure::Newer:
+        return QStringLiteral("O catálogo \"%1\" foi criado por uma versão mais recente "
+                              "do Vevez.\nO ficheiro não foi alterado.")
+            .arg(file);
+    case OpenFailure::None:
+    case OpenFailure::Other:
+        text = QStringLiteral("Não foi possível abrir o catálogo \"%1\".").arg(file);
+        break;
+    }
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n(%1)").arg(detail);
+    return text;
+}
+
+int codeOf(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code : SQLITE_ERROR;
+}
+
 } // namespace
+
+QString DamagedCatalogueMessage(const QString& fileName, const QString& detail)
+{
+    QString text =
+        QStringLiteral("O catálogo \"%1\" está danificado.\nO Vevez não escreve nele, para não "
+                       "o estragar mais, e o ficheiro é mantido tal como está.\n\nPode repor a "
+                       "cópia de segurança do catálogo, ou reconstruir o índice de fotos (as "
+                       "favoritas e os contactos que ainda se lêem são mantidos; as fotos voltam "
+                       "ao índice ao abrir as pastas ou com \"Actualizar base de dados\").")
+            .arg(QDir::toNativeSeparators(fileName));
+    if (!detail.isEmpty())
+        text += QStringLiteral("\n\n(%1)").arg(detail.left(300));
+    return text;
+}
 
 int Catalogue::schemaVersion()
 {
     return int(SchemaMigrations().size());
 }
+
+Catalogue::Catalogue() : mHealth(nullptr) {}
 
 Catalogue::~Catalogue()
 {
@@ -87,6 +281,23 @@ Catalogue::~Catalogue()
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
     }
+    if (mHealth) {
+        RetireCatalogueHealth(mHealth);
+        // A session that ends with a sound catalogue ends cleanly; a damaged one keeps
+        // its marker, so that the next start checks the file before anything else.
+        if (!mHealth->damaged.load())
+            QFile::remove(sessionMarkerName(mFileName));
+    }
+}
+
+QString Catalogue::backupFileName(const QString& fileName)
+{
+    return fileName + QStringLiteral(".bak");
+}
+
+QString Catalogue::sessionMarkerName(const QString& fileName)
+{
+    return fileName + QStringLiteral(".aberto");
 }
 
 QString Catalogue::connectionName() const
@@ -110,6 +321,10 @@ bool Catalogue::configure(QSqlDatabase& db, QString* error) const
                                    nullptr, nullptr);
         sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, lowerFunction, nullptr,
                                    nullptr, nullptr);
+        sqlite3_create_function_v2(handle, "vevez_folder", 1, flags, nullptr, folderFunction,
+                                   nullptr, nullptr, nullptr);
+        if (mHealth)
+            InstallWriteGuard(handle, mHealth);
     }
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -117,69 +332,123 @@ bool Catalogue::configure(QSqlDatabase& db, QString* error) const
     return true;
 }
 
+bool Catalogue::fail(OpenFailure failure, const QString& message, QString* error)
+{
+    closeThreadConnection();
+    mFileName.clear();
+    if (mHealth) {
+        RetireCatalogueHealth(mHealth);
+        mHealth = nullptr;
+    }
+    mFailure = failure;
+    if (error)
+        *error = message;
+    return false;
+}
+
 bool Catalogue::open(const QString& fileName, QString* error)
 {
-    if (!looksLikeSqlite(fileName)) {
-        if (error)
-            *error = damagedMessage(fileName, {});
-        return false;
+    mFailure = OpenFailure::None;
+    mCheckedAtOpen = false;
+    if (!looksLikeSqlite(fileName))
+        return fail(OpenFailure::Damaged, damagedMessage(fileName, {}), error);
+
+    // Everything about the file is read before anything is written to it: a file that
+    // is not ours, or is damaged, stays byte-identical.
+    const QFileInfo info(fileName);
+    Identity id;
+    if (info.exists() && info.size() > 0) {
+        id = readIdentity(fileName);
+        if (id.code != SQLITE_OK) {
+            const OpenFailure failure = failureOf(id.code, fileName);
+            return fail(failure, failureMessage(failure, fileName, id.detail), error);
+        }
+        if (!isOurs(id))
+            return fail(OpenFailure::Foreign, failureMessage(OpenFailure::Foreign, fileName, {}),
+                        error);
+        if (id.version > schemaVersion())
+            return fail(OpenFailure::Newer, failureMessage(OpenFailure::Newer, fileName, {}),
+                        error);
+        if (QFileInfo::exists(sessionMarkerName(fileName)) || info.size() <= kCheckAtOpenBytes) {
+            mCheckedAtOpen = true;
+            QString detail;
+            switch (QuickCheck(fileName, &detail)) {
+            case CheckResult::Damaged:
+                return fail(OpenFailure::Damaged, DamagedCatalogueMessage(fileName, detail), error);
+            case CheckResult::Unreadable:
+                return fail(OpenFailure::Other,
+                            failureMessage(OpenFailure::Other, fileName, detail), error);
+            case CheckResult::Sound:
+                break;
+            }
+        }
     }
+
+    if (mHealth)
+        RetireCatalogueHealth(mHealth);
+    mHealth = NewCatalogueHealth(fileName);
     mFileName = fileName;
     QSqlDatabase db = database();
-    auto fail = [&](const QString& message) {
-        closeThreadConnection();
-        mFileName.clear();
-        if (error)
-            *error = message;
-        return false;
+    const auto engineFailure = [&](const QSqlError& sqlError) {
+        const OpenFailure failure = failureOf(codeOf(sqlError), fileName);
+        return fail(failure, failureMessage(failure, fileName, sqlError.text()), error);
     };
     if (!db.isOpen())
-        return fail(damagedMessage(fileName, db.lastError().text()));
+        return engineFailure(db.lastError());
 
-    // Reading the schema fails on a damaged file; nothing has been written yet.
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next())
-        return fail(damagedMessage(fileName, probe.lastError().text()));
-    const int tables = probe.value(0).toInt();
-    if (!probe.exec(QStringLiteral("PRAGMA user_version")) || !probe.next())
-        return fail(damagedMessage(fileName, probe.lastError().text()));
-    const int version = probe.value(0).toInt();
-    probe.finish();
-
-    if (version > schemaVersion()) {
-        return fail(QStringLiteral("O catálogo \"%1\" foi criado por uma versão mais recente "
-                                   "do Vevez.\nO ficheiro não foi alterado.")
-                        .arg(QDir::toNativeSeparators(fileName)));
-    }
-    if (version < schemaVersion() && tables > 0) {
+    const int version = id.version;
+    if (version < schemaVersion() && !id.tables.isEmpty()) {
         // Keep a copy of the catalogue as it was before changing its schema.
         const QString backup = fileName + QStringLiteral(".v%1.bak").arg(version);
         QFile::remove(backup);
         if (!QFile::copy(fileName, backup)) {
-            return fail(QStringLiteral("Não foi possível guardar uma cópia do catálogo "
-                                       "\"%1\" antes de o actualizar.")
-                            .arg(QDir::toNativeSeparators(fileName)));
+            QFile::remove(backup);
+            if (lowOnSpace(fileName))
+                return fail(OpenFailure::DiskFull,
+                            failureMessage(OpenFailure::DiskFull, fileName, {}), error);
+            return fail(OpenFailure::Other,
+                        QStringLiteral("Não foi possível guardar uma cópia do catálogo "
+                                       "\"%1\" antes de o actualizar.\nO catálogo não foi "
+                                       "alterado.")
+                            .arg(QDir::toNativeSeparators(fileName)),
+                        error);
         }
     }
 
-    QSqlQuery wal(db);
-    wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    wal.finish();
-
+    // Each step brings its version and, for a catalogue from before the mark, the mark
+    // itself: all of a step is written or none of it.
     const auto& migrations = SchemaMigrations();
-    for (int v = version; v < schemaVersion(); ++v) {
+    bool marked = id.applicationId == kCatalogueApplicationId;
+    for (int v = version; v < schemaVersion() || !marked; ++v) {
         Transaction transaction(db);
-        for (const QString& statement : migrations[size_t(v)]) {
+        QStringList statements;
+        if (v < schemaVersion())
+            statements = migrations[size_t(v)];
+        if (!marked)
+            statements << QStringLiteral("PRAGMA application_id=%1").arg(kCatalogueApplicationId);
+        if (v < schemaVersion())
+            statements << QStringLiteral("PRAGMA user_version=%1").arg(v + 1);
+        for (const QString& statement : statements) {
             QSqlQuery query(db);
             if (!query.exec(statement))
-                return fail(damagedMessage(fileName, query.lastError().text()));
+                return engineFailure(query.lastError());
         }
-        QSqlQuery bump(db);
-        if (!bump.exec(QStringLiteral("PRAGMA user_version=%1").arg(v + 1)) ||
-            !transaction.commit())
-            return fail(damagedMessage(fileName, db.lastError().text()));
-        qCInfo(lcCatalogue) << "catalogue schema now at version" << v + 1;
+        if (!transaction.commit())
+            return engineFailure(db.lastError());
+        marked = true;
+        if (v < schemaVersion())
+            qCInfo(lcCatalogue) << "catalogue schema now at version" << v + 1;
     }
+
+    // Only a file known to be ours and sound gets the write-ahead journal.
+    QSqlQuery wal(db);
+    if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        qCWarning(lcCatalogue) << "write-ahead journal not used:" << wal.lastError().text();
+    wal.finish();
+
+    QFile marker(sessionMarkerName(fileName));
+    if (!marker.open(QIODevice::WriteOnly))
+        qCWarning(lcCatalogue) << "session marker not written:" << marker.errorString();
     return true;
 }
 

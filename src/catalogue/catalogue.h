@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 
 // The catalogue: one SQLite file in the home folder holding the eight tables.
@@ -15,35 +16,98 @@
 
 namespace vevez {
 
+// The mark a Vevez catalogue carries in its header (PRAGMA application_id): "VVEZ".
+inline constexpr int kCatalogueApplicationId = 0x5656455A;
+
+// Why open() refused a file.
+enum class OpenFailure {
+    None,
+    Damaged,   // not SQLite, or its structure is broken (quick_check)
+    Foreign,   // a database of another program
+    Newer,     // made by a later version of Vevez
+    DiskFull,  // no room left on the disk
+    DiskError, // the disk failed to read or write
+    Other,     // permissions, locks, ...
+};
+
+struct CatalogueHealth;
+
 class Catalogue
 {
 public:
     // Highest schema version this build knows; see schema.cpp.
     static int schemaVersion();
 
-    Catalogue() = default;
+    Catalogue();
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
     // Opens (creating when missing) the catalogue file and brings its schema up to
-    // date. A file that is not a SQLite database, or is damaged, is left untouched and
-    // open() returns false with a Portuguese message naming the file.
+    // date. Nothing is written to a file before it is known to be a sound Vevez
+    // catalogue: a file that is not SQLite, is damaged, belongs to another program or
+    // to a later Vevez is left byte-identical and open() returns false with a
+    // Portuguese message naming the file (openFailure() says which case it was). A full
+    // disk or a disk error is reported as such.
+    //
+    // The structure check (PRAGMA quick_check) runs here when the last session did not
+    // end cleanly or the file is small enough for it to cost nothing; otherwise the
+    // caller runs it with checkInBackground().
     bool open(const QString& fileName, QString* error);
     bool isOpen() const { return !mFileName.isEmpty(); }
     QString fileName() const { return mFileName; }
+    OpenFailure openFailure() const { return mFailure; }
+    // Whether open() checked the structure itself.
+    bool checkedAtOpen() const { return mCheckedAtOpen; }
 
     // The calling thread's connection, made on first use. Worker threads that are about
     // to end call closeThreadConnection().
     QSqlDatabase database() const;
     void closeThreadConnection() const;
 
+    // Runs the structure check on a thread of its own and connection of its own; a
+    // damaged file is then handled as by markDamaged(). A sound file gets its daily
+    // backup copy (backupFileName()) refreshed.
+    void checkInBackground();
+    // Waits for the background check (tests, and the end of the program).
+    void waitForCheck();
+    // From now on no statement on any connection may change the file (the engine
+    // refuses them), the session marker stays so that the next start checks the file
+    // before anything else, and the damage handler is told once.
+    void markDamaged(const QString& detail);
+    bool isDamaged() const;
+    // Called once, on any thread, when the open catalogue is found damaged: by the
+    // background check or after the engine reported a damaged page ("database disk
+    // image is malformed") and the check confirmed it.
+    void setDamageHandler(std::function<void(const QString& message)> handler);
+
+    // The copy of a sound catalogue kept beside it, and the marker present while a
+    // session runs (left behind by a crash).
+    static QString backupFileName(const QString& fileName);
+    static QString sessionMarkerName(const QString& fileName);
+
 private:
     QString connectionName() const;
     bool configure(QSqlDatabase& db, QString* error) const;
+    bool fail(OpenFailure failure, const QString& message, QString* error);
 
     QString mFileName;
+    OpenFailure mFailure = OpenFailure::None;
+    bool mCheckedAtOpen = false;
+    CatalogueHealth* mHealth; // owned by a process-wide list; see cataloguehealth.cpp
 };
+
+// The Portuguese message for a catalogue found damaged, naming the file and what the
+// user can do (a backup copy, rebuilding the photo index).
+QString DamagedCatalogueMessage(const QString& fileName, const QString& detail);
+
+// Replaces a damaged catalogue: the damaged file (with its journal files) is kept under
+// a new name beside it, and a new catalogue is made either from the backup copy or,
+// when fromBackup is false or there is none, from every row of the damaged file's
+// other tables that can still be read, with an empty photo index that listings and
+// "Actualizar base de dados" fill again. Returns false with a Portuguese message.
+bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* keptAs,
+                             QString* error);
 
 // A prepared statement with its values bound in order, already executed. Check
 // query.lastError() (or use Exec) when the outcome matters.

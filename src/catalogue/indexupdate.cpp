@@ -198,6 +198,7 @@ bool IndexUpdate::start(const QString& folder)
     mRowsAtStart = mCounters.rowsInIndex;
     mRowsDeleted = 0;
     mHanded = 0;
+    mHandedNew = 0;
     mError.clear();
     mQueue.clear();
     mShownFolder.clear();
@@ -211,7 +212,7 @@ bool IndexUpdate::start(const QString& folder)
     if (mScanner)
         mScanner->wait();
     const int generation = ++mGeneration;
-    const QString root = QDir::cleanPath(folder);
+    const QString root = NormalFolderPath(folder);
     Catalogue* catalogue = mCatalogue;
     const auto cancel = mCancel;
     mScanner.reset(QThread::create([this, root, catalogue, cancel, generation] {
@@ -271,21 +272,39 @@ void IndexUpdate::takeBatch(int generation, const std::shared_ptr<FolderBatch>& 
     // Every file waits its turn behind the files being decoded, so that the counters
     // and the folder and file shown follow the decoding, not the walk running ahead.
     for (const FolderBatch::File& file : batch->files) {
-        Pending pending{batch->folder, file.name, file.size,
-                        QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC), false};
-        if (file.state == FolderBatch::State::Changed) {
-            QString error;
-            if (Exec(db, QStringLiteral("DELETE FROM AuxThumb WHERE aux = ?"), {file.aux}, &error))
-                ++mRowsDeleted;
-            else
-                qCWarning(lcCatalogue)
-                    << "stale row not removed" << batch->folder << file.name << error;
+        Pending pending;
+        pending.folder = batch->folder;
+        pending.file = file.name;
+        pending.size = file.size;
+        pending.modified = QDateTime::fromMSecsSinceEpoch(file.modifiedMs, Qt::UTC);
+        const bool changed = file.state == FolderBatch::State::Changed;
+        if (file.state == FolderBatch::State::Unchanged) {
+            pending.decode = false;
+            mQueue.push_back(std::move(pending));
+            continue;
         }
-        // Files the table test rejects are counted as found and otherwise left alone.
-        pending.decode = file.state != FolderBatch::State::Unchanged && IsSupportedImage(file.name);
+        // Files the table test rejects are counted as found and otherwise left alone;
+        // such a file gets no fresh row, so an out-of-date one of it goes now.
+        if (!IsSupportedImage(file.name)) {
+            if (changed) {
+                QString error;
+                if (Exec(db, QStringLiteral("DELETE FROM AuxThumb WHERE aux = ?"), {file.aux},
+                         &error))
+                    ++mRowsDeleted;
+                else
+                    qCWarning(lcCatalogue)
+                        << "stale row not removed" << batch->folder << file.name << error;
+            }
+            pending.decode = false;
+            mQueue.push_back(std::move(pending));
+            continue;
+        }
+        // A changed file keeps its old row until the fresh one is written in its place:
+        // a cancel or a file that cannot be read then costs no photo of the index.
+        pending.replaces = changed ? file.aux : 0;
         mQueue.push_back(std::move(pending));
     }
-    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHanded;
+    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHandedNew;
     submitMore();
 }
 
@@ -331,6 +350,7 @@ void IndexUpdate::submitMore()
         pool->start([this, next, options] {
             auto entry = std::make_shared<IndexEntry>(
                 MakeIndexEntry(next.folder, next.file, next.size, next.modified, options));
+            entry->replaces = next.replaces;
             QMetaObject::invokeMethod(
                 this, [this, entry, next] { decoded(entry, next); }, Qt::QueuedConnection);
         });
@@ -346,10 +366,12 @@ void IndexUpdate::decoded(const std::shared_ptr<IndexEntry>& entry, const Pendin
         count(file);
         if (entry->exists) {
             const QImage thumbnail = entry->thumbnail;
+            if (entry->replaces == 0)
+                ++mHandedNew;
             mWriter->add(std::move(*entry));
             ++mHanded;
             mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
-            mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mCounters.rowsAdded;
+            mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mHandedNew;
             emit rowAdded(thumbnail);
         }
         emit progress();
@@ -372,8 +394,8 @@ void IndexUpdate::flushWriter()
         return;
     if (!mWriter->flush())
         mError = mWriter->error();
-    mCounters.rowsAdded = mHanded - mWriter->alreadyThere() - mWriter->failed();
-    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mCounters.rowsAdded;
+    mCounters.rowsAdded = mWriter->written() + mWriter->replaced();
+    mCounters.rowsInIndex = mRowsAtStart - mRowsDeleted + mWriter->written();
 }
 
 void IndexUpdate::finishIfDone()

@@ -71,8 +71,9 @@ public:
     // Counts the index rows and starts the scan. False (with error()) when the
     // catalogue cannot be read or an update is already running.
     bool start(const QString& folder);
-    // Stops the scan; rows already written stay. finished(cancelled = true) follows once
-    // the files being decoded have come back.
+    // Stops the scan; rows already written stay, and so do the old rows of changed files
+    // not re-read yet. finished(cancelled = true) follows once the files being decoded
+    // have come back.
     void cancel();
     bool isRunning() const { return mRunning; }
     const UpdateCounters& counters() const { return mCounters; }
@@ -98,7 +99,8 @@ private:
         QString file;
         qint64 size = 0;
         QDateTime modified;
-        bool decode = true; // false: unchanged, or not a picture the table takes
+        qint64 replaces = 0; // the aux of the file's out-of-date row, if any
+        bool decode = true;  // false: unchanged, or not a picture the table takes
     };
 
     void takeBatch(int generation, const std::shared_ptr<FolderBatch>& batch);
@@ -126,6 +128,7 @@ private:
     qint64 mRowsAtStart = 0;
     int mRowsDeleted = 0;
     int mHanded = 0;
+    int mHandedNew = 0; // of which for files that had no row
     QString mError;
     QString mShownFolder;
     std::deque<Pending> mQueue;

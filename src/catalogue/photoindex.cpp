@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "core/logging.h"
+#include "core/utils.h"
 #include "platform/imagereader.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ IndexEntry MakeIndexEntry(const QString& folder, const QString& file, qint64 siz
                           const QDateTime& modified, const IndexEntryOptions& options)
 {
     IndexEntry entry;
-    entry.folder = folder;
+    entry.folder = NormalFolderPath(folder);
     entry.file = file;
     entry.size = size;
     entry.modified = modified;
@@ -50,7 +51,7 @@ bool IndexRowExists(const QSqlDatabase& db, const QString& folder, const QString
 {
     QSqlQuery query =
         RunQuery(db, QStringLiteral("select aux from AuxThumb where path=? and file=? limit 1"),
-                 {folder, file});
+                 {NormalFolderPath(folder), file});
     return query.isActive() && query.next();
 }
 
@@ -84,8 +85,28 @@ bool IndexWriter::flush()
 
     Transaction transaction(mDb);
     int written = 0;
+    int replaced = 0;
     int already = 0;
     for (const IndexEntry& entry : batch) {
+        if (entry.replaces > 0) {
+            QString error;
+            const Replacement outcome = replace(entry, &error);
+            if (outcome == Replacement::Done) {
+                ++replaced;
+                continue;
+            }
+            if (outcome == Replacement::Failed) {
+                // The stale row stays: an old thumbnail beats a photo missing from
+                // the search and the chronological view.
+                ++mFailed;
+                mError = error;
+                qCWarning(lcCatalogue)
+                    << "index row not replaced for" << entry.folder << entry.file << error;
+                continue;
+            }
+            // The stale row is gone already (another writer replaced or removed it):
+            // the entry is written as any other.
+        }
         if (IndexRowExists(mDb, entry.folder, entry.file)) {
             ++already;
             continue;
@@ -106,14 +127,53 @@ bool IndexWriter::flush()
         }
     }
     if (!transaction.commit()) {
-        mFailed += written;
+        mFailed += written + replaced;
         mError = mDb.lastError().text();
         qCWarning(lcCatalogue) << "index batch not committed" << mError;
         return false;
     }
     mWritten += written;
+    mReplaced += replaced;
     mAlreadyThere += already;
     return true;
+}
+
+IndexWriter::Replacement IndexWriter::replace(const IndexEntry& entry, QString* error)
+{
+    // A savepoint inside the batch's transaction: the delete and the insert are kept or
+    // undone together, whatever happens to the other rows of the batch.
+    QSqlQuery savepoint(mDb);
+    if (!savepoint.exec(QStringLiteral("SAVEPOINT replace_row"))) {
+        *error = savepoint.lastError().text();
+        return Replacement::Failed;
+    }
+    const auto undo = [&] {
+        QSqlQuery(mDb).exec(QStringLiteral("ROLLBACK TO replace_row"));
+        QSqlQuery(mDb).exec(QStringLiteral("RELEASE replace_row"));
+    };
+    QSqlQuery remove(mDb);
+    remove.prepare(QStringLiteral("DELETE FROM AuxThumb WHERE aux = ? AND path = ? AND file = ?"));
+    BindAll(remove, {entry.replaces, entry.folder, entry.file});
+    if (!Exec(remove, error)) {
+        undo();
+        return Replacement::Failed;
+    }
+    if (remove.numRowsAffected() != 1) {
+        undo();
+        return Replacement::NotThere;
+    }
+    if (!AddIndexRow(mDb, entry.folder, entry.file, entry.thumbJpeg, entry.metadata, entry.size,
+                     entry.modified, error)) {
+        undo();
+        return Replacement::Failed;
+    }
+    QSqlQuery release(mDb);
+    if (!release.exec(QStringLiteral("RELEASE replace_row"))) {
+        *error = release.lastError().text();
+        undo();
+        return Replacement::Failed;
+    }
+    return Replacement::Done;
 }
 
 } // namespace vevez

@@ -27,6 +27,10 @@ struct IndexEntry
     QDateTime modified;
     // False when the file was gone by the time it was read: no cell, no row.
     bool exists = false;
+    // The aux of the file's out-of-date row, which this entry takes the place of when it
+    // is written (0: the file had no row). Until then the old row stays, so that a
+    // cancelled or failed re-read never takes a photo out of the index.
+    qint64 replaces = 0;
     // The 260 thumbnail; null when the picture could not be read.
     QImage thumbnail;
     // The thumbnail as stored in the index (a JPEG file); empty with a null thumbnail.
@@ -53,9 +57,11 @@ QString IndexFilePath(const QString& folder, const QString& file);
 bool IndexRowExists(const QSqlDatabase& db, const QString& folder, const QString& file);
 
 // Writes entries into AuxThumb through one connection, grouping them into transactions
-// of up to batchSize rows. A row that is already there for (folder, file), whether found
-// before the insert or rejected by the unique index, is left as it is and counted as
-// "already there". Entries whose file had vanished are skipped.
+// of up to batchSize rows. An entry that replaces a stale row deletes that row and
+// inserts its own in one step: both happen or neither. A row that is already there for
+// (folder, file), whether found before the insert or rejected by the unique index, is
+// left as it is and counted as "already there". Entries whose file had vanished are
+// skipped.
 class IndexWriter
 {
 public:
@@ -70,16 +76,23 @@ public:
     // rows are then lost to the index, never to the disk); error() says why.
     bool flush();
 
+    // Rows added for files that had none.
     int written() const { return mWritten; }
+    // Stale rows replaced by fresh ones.
+    int replaced() const { return mReplaced; }
     int alreadyThere() const { return mAlreadyThere; }
     int failed() const { return mFailed; }
     QString error() const { return mError; }
 
 private:
+    enum class Replacement { Done, NotThere, Failed };
+    Replacement replace(const IndexEntry& entry, QString* error);
+
     QSqlDatabase mDb;
     int mBatchSize;
     std::vector<IndexEntry> mPending;
     int mWritten = 0;
+    int mReplaced = 0;
     int mAlreadyThere = 0;
     int mFailed = 0;
     QString mError;

@@ -272,7 +272,7 @@ bool AddIndexRow(const QSqlDatabase& db, const QString& folder, const QString& f
 {
     QStringList columns{QStringLiteral("path"), QStringLiteral("file"), QStringLiteral("time"),
                         QStringLiteral("size"), QStringLiteral("thumb")};
-    QList<QVariant> values{folder, file, FileTimeText(modified), double(size),
+    QList<QVariant> values{NormalFolderPath(folder), file, FileTimeText(modified), double(size),
                            thumbJpeg.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray))
                                                : QVariant(thumbJpeg)};
     if (metadata.hasExif) {

@@ -109,6 +109,38 @@ QStringList updateScanIndex()
     return {QStringLiteral("CREATE INDEX idx_auxthumb_scan ON AuxThumb(path, file, time, size)")};
 }
 
+// Folders written with a trailing separator ("/fotos/") or other stray spellings were
+// once stored as they came, and a later listing of the same folder added a second row
+// per photo. Every folder column now holds the one spelling (vevez_folder, the
+// catalogue's NormalFolderPath); of the rows that meant the same photo the newest is
+// kept (latest file time, then one with a thumbnail, then the last written).
+QStringList oneSpellingPerFolder()
+{
+    return {
+        QStringLiteral("DELETE FROM AuxThumb WHERE aux IN (SELECT aux FROM (SELECT aux,"
+                       " row_number() OVER (PARTITION BY vevez_folder(path), file"
+                       " ORDER BY time DESC, thumb IS NOT NULL DESC, aux DESC) AS n"
+                       " FROM AuxThumb) WHERE n > 1)"),
+        QStringLiteral("UPDATE AuxThumb SET path = vevez_folder(path)"
+                       " WHERE path <> vevez_folder(path)"),
+        QStringLiteral("DELETE FROM Favoritas WHERE rowid IN (SELECT rowid FROM (SELECT rowid,"
+                       " row_number() OVER (PARTITION BY stars, vevez_folder(path), file"
+                       " ORDER BY thumb IS NOT NULL DESC, rowid DESC) AS n"
+                       " FROM Favoritas) WHERE n > 1)"),
+        QStringLiteral("UPDATE Favoritas SET path = vevez_folder(path)"
+                       " WHERE path <> vevez_folder(path)"),
+        QStringLiteral("DELETE FROM FavoritasMusic WHERE rowid IN (SELECT rowid FROM (SELECT"
+                       " rowid, row_number() OVER (PARTITION BY stars, vevez_folder(path), file"
+                       " ORDER BY rowid DESC) AS n FROM FavoritasMusic) WHERE n > 1)"),
+        QStringLiteral("UPDATE FavoritasMusic SET path = vevez_folder(path)"
+                       " WHERE path <> vevez_folder(path)"),
+        QStringLiteral("UPDATE FavoritasPart SET localpath = vevez_folder(localpath)"
+                       " WHERE localpath <> vevez_folder(localpath)"),
+        QStringLiteral("UPDATE PastasPartilhadas SET RootFolder = vevez_folder(RootFolder)"
+                       " WHERE RootFolder <> vevez_folder(RootFolder)"),
+    };
+}
+
 } // namespace
 
 QString AuxThumbTableStatement()
@@ -130,8 +162,8 @@ QString AuxThumbTableStatement()
 
 const std::vector<QStringList>& SchemaMigrations()
 {
-    static const std::vector<QStringList> migrations{version1(), searchIndexes(),
-                                                     updateScanIndex()};
+    static const std::vector<QStringList> migrations{version1(), searchIndexes(), updateScanIndex(),
+                                                     oneSpellingPerFolder()};
     return migrations;
 }
 

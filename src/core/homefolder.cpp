@@ -1,5 +1,7 @@
 #include "homefolder.h"
 
+#include "utils.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -37,7 +39,7 @@ QStringList FileArguments(const QStringList& arguments)
         }
         if (arg.startsWith(QLatin1String("--")))
             continue;
-        files.append(QDir(arg).absolutePath());
+        files.append(NormalFolderPath(QDir(arg).absolutePath()));
     }
     return files;
 }

@@ -3,6 +3,7 @@
 #include "durablefile.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QStringConverter>
 #include <QStringDecoder>
 
@@ -146,16 +147,35 @@ bool load(const QString& fileName, IniFile* ini, QString* error)
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("o ficheiro não pôde ser lido (%1).").arg(file.errorString());
         return false;
     }
     *ini = parse(decode(file.readAll()));
     return true;
 }
 
+QMutex gFailureMutex;
+SettingsWriteFailureHandler gFailureHandler;
+
+// Passes a failed write on to the handler (outside the lock: it may show a window).
+bool reportFailure(const QString& file, const QString& why, QString* error)
+{
+    if (error)
+        *error = why;
+    SettingsWriteFailureHandler handler;
+    {
+        QMutexLocker lock(&gFailureMutex);
+        handler = gFailureHandler;
+    }
+    if (handler)
+        handler(file, why);
+    return false;
+}
+
 bool save(const QString& fileName, const IniFile& ini, QString* error)
 {
-    return WriteFileDurably(fileName, serialise(ini), error);
+    QString why;
+    return WriteFileDurably(fileName, serialise(ini), &why) || reportFailure(fileName, why, error);
 }
 
 Section* findSection(IniFile& ini, const QString& name)
@@ -203,8 +223,9 @@ bool WriteSetting(const QString& file, const QString& section, const QString& ke
     if (!validName(section, key, error))
         return false;
     IniFile ini;
-    if (!load(file, &ini, error))
-        return false;
+    QString why;
+    if (!load(file, &ini, &why))
+        return reportFailure(file, why, error);
     Section* target = findSection(ini, section);
     if (!target) {
         ini.push_back({section, {}});
@@ -227,13 +248,20 @@ bool ClearSettingsSection(const QString& file, const QString& section, QString* 
     if (!validName(section, {}, error))
         return false;
     IniFile ini;
-    if (!load(file, &ini, error))
-        return false;
+    QString why;
+    if (!load(file, &ini, &why))
+        return reportFailure(file, why, error);
     if (Section* found = findSection(ini, section))
         found->lines.clear();
     else
         ini.push_back({section, {}});
     return save(file, ini, error);
+}
+
+void SetSettingsWriteFailureHandler(SettingsWriteFailureHandler handler)
+{
+    QMutexLocker lock(&gFailureMutex);
+    gFailureHandler = std::move(handler);
 }
 
 int ReadSettingInt(const QString& file, const QString& section, const QString& key,
@@ -271,7 +299,7 @@ bool IniDocument::load(const QString& file, QString* error)
                 continue;
             const QString key = lookupKey(section.name, line.left(eq));
             if (!mLookup.contains(key))
-                mLookup.insert(key, line.mid(eq + 1));
+                mLookup.insert(key, decodeValue(line.mid(eq + 1)));
         }
         mSections.append({section.name, section.lines});
     }
@@ -321,7 +349,7 @@ void IniDocument::append(const QString& section, const QString& key, const QStri
         mSections.append({section, {}});
         target = &mSections.last();
     }
-    target->lines.append(key + u'=' + value);
+    target->lines.append(key + u'=' + encodeValue(value));
     const QString lookup = lookupKey(section, key);
     if (!mLookup.contains(lookup))
         mLookup.insert(lookup, value);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // VEVEZ.INI and the other files of the same INI kind (slideshow documents, the disk
 // EXIF search parameters). The file is never held open: every call reads the whole
 // file, and a write rewrites it at once, so a value written anywhere is seen by the
@@ -13,8 +15,9 @@
 // Sections and keys are matched without regard to case; a value is everything after
 // the first "=" of its line, unchanged, except that a value holding a line break is
 // stored escaped on its one line (see settings.cpp) and reads back as written. A key or
-// section name that could not be read back (a line break, "=" in a key) is refused. Files are written as UTF-8; a file that is not
-// valid UTF-8 (older files, hand edits) is read as Windows-1252.
+// section name that could not be read back (a line break, "=" in a key) is refused. Files are
+// written as UTF-8; a file that is not valid UTF-8 (older files, hand edits) is read as
+// Windows-1252.
 
 namespace vevez {
 
@@ -31,6 +34,13 @@ bool WriteSetting(const QString& file, const QString& section, const QString& ke
 // Empties the section (creating it when missing) and rewrites the file. An empty
 // section is not written, so its header appears again only once a key is added.
 bool ClearSettingsSection(const QString& file, const QString& section, QString* error = nullptr);
+
+// Called whenever WriteSetting or ClearSettingsSection fails, with the file and the
+// reason, on the thread that wrote. Many callers cannot do anything useful with a failed
+// write (a window position, a check mark), but the user must still learn that settings
+// are not being kept: the main window installs a handler that says so. Empty: none.
+using SettingsWriteFailureHandler = std::function<void(const QString& file, const QString& why)>;
+void SetSettingsWriteFailureHandler(SettingsWriteFailureHandler handler);
 
 // Readers with the conventions of the settings tables.
 // A number: the default when the key is missing or its value is not a whole number.

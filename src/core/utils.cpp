@@ -45,6 +45,13 @@ void SetProgramFolder(const QString& folder)
     gProgramFolder = QDir::toNativeSeparators(QDir::cleanPath(folder));
 }
 
+QString NormalFolderPath(const QString& folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
+}
+
 QString WithTrailingBackslash(const QString& path)
 {
     if (path.isEmpty() || path.endsWith(QDir::separator()))

@@ -19,6 +19,13 @@ void SetProgramFolder(const QString& folder);
 // Appends the native separator unless the path is empty or already ends with one.
 QString WithTrailingBackslash(const QString& path);
 
+// The one spelling of a folder that the program keeps, compares and stores: native
+// separators, no trailing separator (except the root itself), no "." or empty steps,
+// ".." resolved. "/fotos/", "/fotos//" and "/fotos/./" all become "/fotos", so that a
+// folder written in a setting, chosen in the tree or handed over as an argument finds
+// the same catalogue rows. Purely textual (links are not resolved); empty stays empty.
+QString NormalFolderPath(const QString& folder);
+
 QString StripChar(const QString& text, QChar c);
 QString ReplaceChar(const QString& text, QChar from, QChar to);
 // A backslash before every character of the text that belongs to the set.

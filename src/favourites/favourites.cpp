@@ -300,9 +300,7 @@ QByteArray FavouriteThumbnail(const QString& photoPath)
 bool AddPhotoToFavouriteFolder(const QSqlDatabase& db, int star, const QString& folder,
                                const QString& name, QString* error)
 {
-    QString path = folder;
-    if (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(QDir::separator())))
-        path.chop(1);
+    const QString path = NormalFolderPath(folder);
     const QString photo = WithTrailingBackslash(path) + name;
     // The picture work happens before the transaction so the catalogue is locked only
     // for the two statements.

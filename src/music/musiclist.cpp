@@ -1,13 +1,16 @@
 #include "musiclist.h"
 
-#include <QCollator>
+#include "core/nameorder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vevez {
 namespace {
@@ -25,8 +28,11 @@ constexpr ColumnSpec kColumns[kMusicColumns] = {
 
 QString groupedNumber(double value, int decimals)
 {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::DefaultNumberOptions); // keeps the "," between thousands
+    static const QLocale c = [] {
+        QLocale locale = QLocale::c();
+        locale.setNumberOptions(QLocale::DefaultNumberOptions); // keeps "," between thousands
+        return locale;
+    }();
     return c.toString(value, 'f', decimals);
 }
 
@@ -67,23 +73,23 @@ QList<MusicRow> ListMusicFolder(const QString& folder, const std::atomic_bool* s
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const QFileInfo& e) { return !IsMusicFileName(e.fileName()); }),
                   entries.end());
-    QCollator collator(QLocale(QLocale::Portuguese, QLocale::Portugal));
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(entries.begin(), entries.end(), [&collator](const QFileInfo& a, const QFileInfo& b) {
-        return collator.compare(a.fileName(), b.fileName()) < 0;
-    });
+    SortByName(entries, [](const QFileInfo& e) { return e.fileName(); });
     rows.reserve(entries.size());
     for (const QFileInfo& entry : entries) {
-        if (stop && stop->load())
-            return {};
         MusicRow row;
         row.name = entry.fileName();
         row.folder = base;
         row.sizeText = MusicSizeText(entry.size());
-        row.tag = ReadMusicTag(entry.filePath());
         rows.append(std::move(row));
     }
+    // Tags are read on every core: each file is opened on its own, and the files of a
+    // large folder are mostly waiting on the disk or on TagLib's parsing.
+    QtConcurrent::blockingMap(rows, [stop](MusicRow& row) {
+        if (!stop || !stop->load())
+            row.tag = ReadMusicTag(row.fullPath());
+    });
+    if (stop && stop->load())
+        return {};
     return rows;
 }
 

@@ -1,9 +1,11 @@
 #include "musicpanel.h"
 
+#include <QAudioDevice>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -146,7 +148,7 @@ MusicPanel::MusicPanel(QWidget* parent)
         QStringLiteral("Não foi encontrada nenhuma saída de som: as músicas tocam sem som."), this);
     lbNoSound->setObjectName(QStringLiteral("lbNoSound"));
     lbNoSound->setStyleSheet(QStringLiteral("#lbNoSound { color: #a02020; padding: 0 6px 4px; }"));
-    lbNoSound->setVisible(!MusicPlayer::hasAudioOutput());
+    lbNoSound->hide(); // asked when the panel first shows: see showEvent
     layout->addWidget(lbNoSound);
 
     mPlayer->setTrackSource([this] { return mModel->rowCount(); },
@@ -209,8 +211,7 @@ void MusicPanel::setRows(QList<MusicRow> rows)
             }
         }
     }
-    if (mModel->rowCount() == 0)
-        applyButtons(0);
+    mPlayer->listChanged();
 }
 
 void MusicPanel::resetPlayer()
@@ -267,6 +268,20 @@ void MusicPanel::onFailed(int row, const QString& file, bool fromDoubleClick)
     Q_UNUSED(file);
     if (fromDoubleClick)
         mReport(QStringLiteral("Erro ao ler o ficheiro!"));
+}
+
+void MusicPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (mDevices)
+        return;
+    // Asking for the sound devices loads the media back end, so it waits until the music
+    // panel is first shown. A headset plugged in later (or the sound server starting)
+    // clears the notice.
+    mDevices = new QMediaDevices(this);
+    connect(mDevices, &QMediaDevices::audioOutputsChanged, this,
+            [this] { lbNoSound->setVisible(!MusicPlayer::hasAudioOutput()); });
+    lbNoSound->setVisible(!MusicPlayer::hasAudioOutput());
 }
 
 bool MusicPanel::eventFilter(QObject* watched, QEvent* event)

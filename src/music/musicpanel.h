@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QMediaDevices;
 class QSlider;
 class QTableView;
 class QToolButton;
@@ -70,6 +71,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyButtons(unsigned buttons);
@@ -79,6 +81,7 @@ private:
 
     MusicListModel* mModel = nullptr;
     MusicPlayer* mPlayer = nullptr;
+    QMediaDevices* mDevices = nullptr;
     std::function<void(const QString&)> mReport;
 };
 

@@ -60,9 +60,24 @@ qint64 SeekTarget(int x, int width, qint64 lengthMs)
     return qBound<qint64>(0, qint64(x) * lengthMs / width, lengthMs);
 }
 
-MusicPlayer::MusicPlayer(QObject* parent)
-    : QObject(parent), mPlayer(new QMediaPlayer(this)), mOutput(new QAudioOutput(this))
+MusicPlayer::MusicPlayer(QObject* parent) : QObject(parent)
 {
+    // A slideshow that starts its music takes the output: the list stops.
+    connect(&AudioFocus::instance(), &AudioFocus::stopRequested, this, [this](QObject* owner) {
+        if (owner == this)
+            stop();
+    });
+}
+
+QMediaPlayer* MusicPlayer::backend()
+{
+    // Made at the first track: loading the media back end costs a noticeable part of a
+    // second, which the program's start should not pay for.
+    if (mPlayer)
+        return mPlayer;
+    mPlayer = new QMediaPlayer(this);
+    mOutput = new QAudioOutput(this);
+    mOutput->setVolume(float(mVolume / kFullVolume));
     mPlayer->setAudioOutput(mOutput);
     connect(mPlayer, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
@@ -75,11 +90,7 @@ MusicPlayer::MusicPlayer(QObject* parent)
     });
     connect(mPlayer, &QMediaPlayer::positionChanged, this, &MusicPlayer::publishPosition);
     connect(mPlayer, &QMediaPlayer::durationChanged, this, &MusicPlayer::publishPosition);
-    // A slideshow that starts its music takes the output: the list stops.
-    connect(&AudioFocus::instance(), &AudioFocus::stopRequested, this, [this](QObject* owner) {
-        if (owner == this)
-            stop();
-    });
+    return mPlayer;
 }
 
 MusicPlayer::~MusicPlayer()
@@ -104,7 +115,8 @@ bool MusicPlayer::playRow(int row, bool fromDoubleClick)
     setButtons(PlayingButtons(n, row));
     emit trackChanged(row);
     if (track.file.isEmpty() || !QFileInfo(track.file).isFile()) {
-        mPlayer->stop();
+        if (mPlayer)
+            mPlayer->stop();
         AudioFocus::instance().release(this);
         emit hintChanged(kIdleHint);
         emit failed(row, track.file, fromDoubleClick);
@@ -112,7 +124,7 @@ bool MusicPlayer::playRow(int row, bool fromDoubleClick)
     }
     AudioFocus::instance().acquire(this);
     mFile = track.file;
-    mPlayer->setSource(QUrl::fromLocalFile(track.file));
+    backend()->setSource(QUrl::fromLocalFile(track.file));
     mPlayer->play();
     emit hintChanged(MusicTrayHint(track.name, track.artist));
     return true;
@@ -121,7 +133,7 @@ bool MusicPlayer::playRow(int row, bool fromDoubleClick)
 void MusicPlayer::play(int selectedRow)
 {
     if (selectedRow < 0 || selectedRow == mCurrent) {
-        if (mPlayer->playbackState() == QMediaPlayer::PausedState && mPlayer->position() > 0) {
+        if (isPaused() && position() > 0) {
             AudioFocus::instance().acquire(this);
             mPlayer->play();
             setButtons(PlayingButtons(count(), mCurrent));
@@ -140,16 +152,17 @@ void MusicPlayer::play(int selectedRow)
 void MusicPlayer::pause()
 {
     emit hintChanged(kIdleHint);
-    if (mPlayer->playbackState() == QMediaPlayer::PlayingState)
+    if (isPlaying())
         mPlayer->pause();
-    else if (mPlayer->playbackState() == QMediaPlayer::PausedState)
+    else if (isPaused())
         mPlayer->play();
     setButtons((mButtons & ~unsigned(kBtnPause)) | kBtnPlay);
 }
 
 void MusicPlayer::stop()
 {
-    mPlayer->stop();
+    if (mPlayer)
+        mPlayer->stop();
     AudioFocus::instance().release(this);
     emit progress(0, length());
     emit hintChanged(kIdleHint);
@@ -174,8 +187,8 @@ void MusicPlayer::seek(qint64 positionMs)
 {
     if (mFile.isEmpty())
         return;
-    mPlayer->setPosition(qBound<qint64>(0, positionMs, qMax<qint64>(0, length())));
-    if (mPlayer->playbackState() != QMediaPlayer::PlayingState) {
+    backend()->setPosition(qBound<qint64>(0, positionMs, qMax<qint64>(0, length())));
+    if (!isPlaying()) {
         AudioFocus::instance().acquire(this);
         mPlayer->play();
         setButtons(PlayingButtons(count(), mCurrent));
@@ -185,12 +198,14 @@ void MusicPlayer::seek(qint64 positionMs)
 
 void MusicPlayer::setVolume(int volume)
 {
-    mOutput->setVolume(float(qBound(0, volume, 65535) / kFullVolume));
+    mVolume = qBound(0, volume, 65535);
+    if (mOutput)
+        mOutput->setVolume(float(mVolume / kFullVolume));
 }
 
 int MusicPlayer::volume() const
 {
-    return qRound(mOutput->volume() * kFullVolume);
+    return mVolume;
 }
 
 void MusicPlayer::rowSelected(int row)
@@ -201,8 +216,10 @@ void MusicPlayer::rowSelected(int row)
 
 void MusicPlayer::reset()
 {
-    mPlayer->stop();
-    mPlayer->setSource(QUrl());
+    if (mPlayer) {
+        mPlayer->stop();
+        mPlayer->setSource(QUrl());
+    }
     AudioFocus::instance().release(this);
     mFile.clear();
     mCurrent = 0;
@@ -213,24 +230,30 @@ void MusicPlayer::reset()
     setButtons(n == 0 ? 0 : n == 1 ? unsigned(kBtnPlay) : kBtnPlay | kBtnNext);
 }
 
+void MusicPlayer::listChanged()
+{
+    if (count() == 0)
+        setButtons(0);
+}
+
 bool MusicPlayer::isPlaying() const
 {
-    return mPlayer->playbackState() == QMediaPlayer::PlayingState;
+    return mPlayer && mPlayer->playbackState() == QMediaPlayer::PlayingState;
 }
 
 bool MusicPlayer::isPaused() const
 {
-    return mPlayer->playbackState() == QMediaPlayer::PausedState;
+    return mPlayer && mPlayer->playbackState() == QMediaPlayer::PausedState;
 }
 
 qint64 MusicPlayer::position() const
 {
-    return mPlayer->position();
+    return mPlayer ? mPlayer->position() : 0;
 }
 
 qint64 MusicPlayer::length() const
 {
-    return mPlayer->duration();
+    return mPlayer ? mPlayer->duration() : 0;
 }
 
 void MusicPlayer::toggleTimeMode()
@@ -276,7 +299,8 @@ void MusicPlayer::onEndOfTrack()
 
 void MusicPlayer::onError()
 {
-    mPlayer->stop(); // the back end stays "playing" a file it refused
+    if (mPlayer)
+        mPlayer->stop(); // the back end stays "playing" a file it refused
     AudioFocus::instance().release(this);
     emit hintChanged(kIdleHint);
     setButtons(count() > 0 ? kBtnPlay | kBtnNext | kBtnPrev : 0);

@@ -75,6 +75,9 @@ public:
     // The list changed under the player (another folder): stopped, nothing current,
     // first row ready.
     void reset();
+    // The list was filled again without touching the player: an empty list leaves
+    // nothing to press.
+    void listChanged();
 
     int currentTrack() const { return mCurrent; }
     unsigned buttons() const { return mButtons; }
@@ -89,7 +92,8 @@ public:
     QString timeText() const;
     // False when the system offers no sound output: the tracks still run (silently).
     static bool hasAudioOutput();
-    QMediaPlayer* mediaPlayer() const { return mPlayer; }
+    // The back end, made on first use.
+    QMediaPlayer* backend();
 
 signals:
     void buttonsChanged(unsigned buttons);
@@ -108,6 +112,8 @@ private:
     void onError();
     void publishPosition();
     int count() const { return mCount ? mCount() : 0; }
+
+    int mVolume = 65535;
 
     QMediaPlayer* mPlayer = nullptr;
     QAudioOutput* mOutput = nullptr;

@@ -9,6 +9,10 @@
 
 #include <array>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vevez {
 namespace {
 
@@ -101,16 +105,22 @@ MusicTag DecodeId3v1(const QByteArray& block)
 
 MusicTag ReadMusicTag(const QString& file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    // One open, one stat and one read: a folder of thousands is listed through here.
+    const QByteArray name = QFile::encodeName(file);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    const qint64 size = in.size();
-    if (size >= kId3v1Size && in.seek(size - kId3v1Size)) {
-        const MusicTag tag = DecodeId3v1(in.read(kId3v1Size));
+    struct stat info = {};
+    QByteArray block(kId3v1Size, Qt::Uninitialized);
+    const bool read =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kId3v1Size &&
+        ::pread(fd, block.data(), kId3v1Size, info.st_size - kId3v1Size) == kId3v1Size;
+    ::close(fd);
+    if (read) {
+        const MusicTag tag = DecodeId3v1(block);
         if (tag.found)
             return tag;
     }
-    in.close();
     return readOtherTags(file);
 }
 

@@ -4,9 +4,13 @@
 #include <QString>
 
 // Writes the IPTC items of a JPEG or TIFF file without touching its pixels or any other
-// metadata block (EXIF, XMP, ICC, comments, the other Photoshop resources). The new
-// file is complete before it replaces the old one, so a failure leaves the photo as it
-// was. No exiv2 type crosses this header.
+// metadata block (EXIF with its maker note, ICC, comments, the other Photoshop
+// resources): in a JPEG only the Photoshop and XMP segments are replaced, every other
+// byte stays. As the photo industry's metadata guidelines ask, the XMP properties that
+// mirror the edited items (dc:description for the caption, ...) and the IPTC digest are
+// updated with them, so readers that prefer XMP show the new texts. The new file is
+// complete and on the disk before it replaces the old one, so a failure leaves the
+// photo as it was. No exiv2 type crosses this header.
 
 namespace vevez::platform {
 

@@ -1,5 +1,7 @@
 #include "photorotation.h"
 
+#include "exifpatch.h"
+#include "jpegsegments.h"
 #include "photobytes.h"
 
 #include <QBuffer>
@@ -8,11 +10,13 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTransform>
 
 #include <exiv2/exiv2.hpp>
 #include <turbojpeg.h>
 
+#include <cstring>
 #include <memory>
 
 namespace vevez::platform {
@@ -84,7 +88,8 @@ bool SwapsAxes(int op)
 using TjHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
 using TjBuffer = std::unique_ptr<unsigned char, decltype(&tjFree)>;
 
-// Lossless transform of JPEG bytes; markers (EXIF, IPTC, XMP, ICC, comments) are copied.
+// Lossless transform of JPEG bytes. No marker is copied: the caller puts the original
+// metadata segments back itself, byte for byte (libjpeg would lay the EXIF out again).
 // With trim, edge blocks that cannot be moved are dropped (fine for small thumbnails);
 // without it a picture whose size is not a whole number of blocks is refused.
 QByteArray TransformJpeg(const QByteArray& jpeg, int op, bool trim, QString* why)
@@ -96,7 +101,7 @@ QByteArray TransformJpeg(const QByteArray& jpeg, int op, bool trim, QString* why
     }
     tjtransform transform{};
     transform.op = op;
-    transform.options = trim ? TJXOPT_TRIM : TJXOPT_PERFECT;
+    transform.options = (trim ? TJXOPT_TRIM : TJXOPT_PERFECT) | TJXOPT_COPYNONE;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     const int rc =
@@ -183,6 +188,152 @@ QByteArray SettleMetadata(const QByteArray& picture, const QByteArray* source, i
     return result;
 }
 
+// Where the compressed picture ends (after its EOI marker) in the part of a JPEG that
+// starts at its first scan; what follows is data a camera appended (previews).
+qsizetype EndOfPicture(const QByteArray& rest)
+{
+    const auto* data = reinterpret_cast<const quint8*>(rest.constData());
+    const qsizetype size = rest.size();
+    qsizetype pos = 0;
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF) {
+            const void* next = std::memchr(data + pos, 0xFF, size_t(size - pos));
+            if (!next)
+                break;
+            pos = static_cast<const quint8*>(next) - data;
+            continue;
+        }
+        const quint8 marker = data[pos + 1];
+        if (marker == 0xD9)
+            return pos + 2;
+        if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+            ++pos; // stuffed byte, fill byte or restart marker inside the scan
+            continue;
+        }
+        if (pos + 4 > size)
+            break;
+        // A segment (SOS, DHT of a progressive picture, ...): skip its header, then scan.
+        pos += 2 + ((data[pos + 2] << 8) | data[pos + 3]);
+    }
+    return size;
+}
+
+bool IsAdobeSegment(const JpegSegment& segment)
+{
+    return segment.marker == 0xEE && segment.payload.startsWith("Adobe");
+}
+
+// The XMP orientation said how to show the old pixels; the turned ones stand upright.
+void SetXmpOrientationUpright(JpegSegment& segment)
+{
+    static const QRegularExpression orientation(
+        QStringLiteral("tiff:Orientation(?:=[\"']|>)\\s*([2-8])"));
+    // Latin-1 maps every byte to one character and back, whatever the packet's encoding.
+    QString packet = QString::fromLatin1(segment.payload);
+    const auto match = orientation.match(packet);
+    if (!match.hasMatch())
+        return;
+    // Same length, so the rest of the packet (and its padding) stays in place.
+    packet.replace(match.capturedStart(1), 1, u'1');
+    segment.payload = packet.toLatin1();
+}
+
+// The turned file: the original's metadata segments (EXIF patched in place, everything
+// else byte for byte) around the new picture's tables and scan, followed by whatever
+// the camera had put after the original picture.
+bool AssembleTurnedJpeg(const JpegLayout& original, const QByteArray& picture, int op,
+                        QByteArray* out, QString* why)
+{
+    JpegLayout turned;
+    if (!ParseJpeg(picture, &turned, why))
+        return false;
+    // The Adobe segment says how the colours of the scan are coded, so it must describe
+    // the new scan: libjpeg writes its own when the coding needs one (RGB, CMYK); without
+    // it the original's is kept only when it says YCbCr (transform 1), which is what a
+    // re-encoded picture uses.
+    const JpegSegment* newAdobe = nullptr;
+    for (const JpegSegment& segment : turned.segments) {
+        if (IsAdobeSegment(segment))
+            newAdobe = &segment;
+    }
+    JpegLayout result;
+    for (const JpegSegment& segment : original.segments) {
+        if (!IsAppSegment(segment.marker) && segment.marker != 0xFE)
+            continue;
+        if (IsAdobeSegment(segment)) {
+            if (newAdobe)
+                result.segments.append(*newAdobe);
+            else if (segment.payload.size() > 11 && segment.payload[11] == 1)
+                result.segments.append(segment);
+            newAdobe = nullptr;
+            continue;
+        }
+        JpegSegment kept = segment;
+        if (IsExifSegment(kept)) {
+            PatchTurnedExif(&kept.payload, SwapsAxes(op), [op](const QByteArray& thumbnail) {
+                QString ignored;
+                return TransformJpeg(thumbnail, op, true, &ignored);
+            });
+        } else if (IsXmpSegment(kept)) {
+            SetXmpOrientationUpright(kept);
+        }
+        result.segments.append(kept);
+    }
+    if (newAdobe)
+        result.segments.append(*newAdobe);
+    for (const JpegSegment& segment : turned.segments) {
+        if (!IsAppSegment(segment.marker) && segment.marker != 0xFE)
+            result.segments.append(segment);
+    }
+    result.rest = turned.rest.left(EndOfPicture(turned.rest)) +
+                  original.rest.mid(EndOfPicture(original.rest));
+    return SerialiseJpeg(result, out, why);
+}
+
+// Encodes a turned picture at high quality with the original's chroma subsampling turned
+// with it (4:2:2 becomes 4:4:0), so a 4:4:4 photo keeps its full colour detail.
+QByteArray EncodeJpegLike(const QByteArray& original, const QImage& picture, QString* why)
+{
+    TjHandle decoder(tjInitDecompress(), &tjDestroy);
+    int width = 0, height = 0, subsampling = TJSAMP_444, colourspace = 0;
+    if (!decoder || tjDecompressHeader3(
+                        decoder.get(), reinterpret_cast<const unsigned char*>(original.constData()),
+                        static_cast<unsigned long>(original.size()), &width, &height, &subsampling,
+                        &colourspace) != 0)
+        subsampling = TJSAMP_444;
+    switch (subsampling) {
+    case TJSAMP_422:
+        subsampling = TJSAMP_440;
+        break;
+    case TJSAMP_440:
+        subsampling = TJSAMP_422;
+        break;
+    case TJSAMP_411:
+    case TJSAMP_444:
+        subsampling = TJSAMP_444;
+        break;
+    default:
+        break; // 4:2:0 and grey are the same either way
+    }
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    TjHandle encoder(tjInitCompress(), &tjDestroy);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc =
+        encoder ? tjCompress2(encoder.get(), pixels.constBits(), pixels.width(),
+                              int(pixels.bytesPerLine()), pixels.height(),
+                              QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB,
+                              &out, &outSize, subsampling, 95, 0)
+                : -1;
+    TjBuffer owned(out, &tjFree);
+    if (rc != 0 || !out) {
+        *why = QStringLiteral("a imagem não pôde ser gravada (%1)")
+                   .arg(QString::fromUtf8(tjGetErrorStr2(encoder.get())));
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
+}
+
 // Reads the whole picture upright, turns it and encodes it again in its own format.
 QByteArray ReencodeTurned(const QByteArray& bytes, QuarterTurn turn, QString* why)
 {
@@ -203,6 +354,8 @@ QByteArray ReencodeTurned(const QByteArray& bytes, QuarterTurn turn, QString* wh
     }
     const QImage turned =
         picture.transformed(QTransform().rotate(turn == QuarterTurn::Right ? 90 : -90));
+    if (format == "jpeg" || format == "jpg")
+        return EncodeJpegLike(bytes, turned, why);
     QBuffer output;
     output.open(QIODevice::WriteOnly);
     QImageWriter writer(&output, format);
@@ -227,21 +380,26 @@ QByteArray RotateJpegBytes(const QByteArray& jpeg, QuarterTurn turn, QString* er
 {
     QString why;
     try {
-        int orientation = 1;
-        {
-            Exiv2::Image::AutoPtr image = OpenMemory(jpeg);
-            image->readMetadata();
-            orientation = OrientationOf(image->exifData());
+        JpegLayout layout;
+        if (ParseJpeg(jpeg, &layout, &why)) {
+            int orientation = 1;
+            for (const JpegSegment& segment : layout.segments) {
+                if (IsExifSegment(segment)) {
+                    orientation = ExifOrientation(segment.payload);
+                    break;
+                }
+            }
+            const int op = ComposedTransform(orientation, turn);
+            // Turning back a photo the camera stored turned needs no pixel moved at all.
+            QByteArray turned = op == TJXOP_NONE ? jpeg : TransformJpeg(jpeg, op, false, &why);
+            // Sizes that are not whole blocks cannot be turned losslessly without losing
+            // the edge; keep every pixel and re-encode at high quality instead.
+            if (turned.isEmpty())
+                turned = ReencodeTurned(jpeg, turn, &why);
+            QByteArray result;
+            if (!turned.isEmpty() && AssembleTurnedJpeg(layout, turned, op, &result, &why))
+                return result;
         }
-        const int op = ComposedTransform(orientation, turn);
-        QByteArray turned = TransformJpeg(jpeg, op, false, &why);
-        if (!turned.isEmpty())
-            return SettleMetadata(turned, nullptr, op, &why);
-        // Sizes that are not whole blocks cannot be turned losslessly without losing the
-        // edge; keep every pixel and re-encode at high quality instead.
-        turned = ReencodeTurned(jpeg, turn, &why);
-        if (!turned.isEmpty())
-            return SettleMetadata(turned, &jpeg, op, &why);
     } catch (const Exiv2::AnyError& e) {
         why = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {

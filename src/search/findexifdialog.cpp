@@ -2,6 +2,7 @@
 
 #include "core/homefolder.h"
 #include "core/settings.h"
+#include "core/titlewidth.h"
 #include "core/utils.h"
 #include "disksearch.h"
 #include "searchmessages.h"
@@ -57,6 +58,7 @@ TFSearchEXIFType::TFSearchEXIFType(QWidget* parent) : QDialog(parent)
     layout->addWidget(status);
     disk->setDefault(true);
     disk->setFocus();
+    setMinimumWidth(TitleFitWidth(windowTitle()));
     connect(disk, &QPushButton::clicked, this, [this] {
         mTarget = SearchTarget::Disk;
         accept();

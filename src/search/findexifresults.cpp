@@ -43,6 +43,7 @@ FindExifResults::FindExifResults(QWidget* parent) : QWidget(parent)
     mView = new ThumbView(this);
     mView->setObjectName(QStringLiteral("IVThumbFExif"));
     mView->setSelectionColor(Qt::red);
+    mView->thumbDelegate()->setPathCaptions(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -75,7 +75,11 @@ std::optional<SlideStep> SlidePlayerRules::step()
     s.position = mPosition;
     s.photo = mPhotos[mPosition];
     const auto draw = [this] {
-        return mRandom ? std::clamp(mRandom(kEffectCount), 0, kEffectCount - 1) : 0;
+        const int value =
+            mDrawn ? *mDrawn
+                   : (mRandom ? std::clamp(mRandom(kEffectCount), 0, kEffectCount - 1) : 0);
+        mDrawn.reset();
+        return value;
     };
     if (mDocumentMode) {
         const SlideEffect& e = mEffects[mPosition];
@@ -92,6 +96,21 @@ std::optional<SlideStep> SlidePlayerRules::step()
         s.durationMs = mSettings.effectMs;
     }
     return s;
+}
+
+int SlidePlayerRules::upcomingEffect()
+{
+    const int next = nextPosition();
+    if (next < 0)
+        return 0;
+    const bool random =
+        mDocumentMode ? mEffects[next].Efxtype == kRandomEffect : mSettings.randomEffect;
+    if (random) {
+        if (!mDrawn)
+            mDrawn = mRandom ? std::clamp(mRandom(kEffectCount), 0, kEffectCount - 1) : 0;
+        return mDocumentMode ? *mDrawn : std::clamp(*mDrawn, 1, kEffectCount);
+    }
+    return mDocumentMode ? std::clamp(mEffects[next].Efxtype, 0, kEffectCount) : mSettings.effect;
 }
 
 bool SlidePlayerRules::key(QChar key)

@@ -61,6 +61,8 @@ public:
     std::optional<SlideStep> step();
     // The position the next step will show (for decoding it ahead), -1 when none.
     int nextPosition() const;
+    // The effect the next step will use (a random one is drawn now and kept for it).
+    int upcomingEffect();
 
     // Keys: "P", "A", "+" and "-" (any case); false for keys that change nothing here.
     bool key(QChar key);
@@ -80,6 +82,7 @@ private:
     bool mAutomatic = true;
     int mBoost = 0;
     int mPresses = 0;
+    std::optional<int> mDrawn; // a random number drawn ahead for the next step
 };
 
 // The brightness the player adds for Efxlum 1.

@@ -169,13 +169,19 @@ void halves(QPainter& painter, const QImage& from, const QImage& to, double p, i
     drawInto(painter, to, secondHalf.translated(shift), secondHalf);
 }
 
-// The new picture zooms in from twice its size while it fades in.
+// A window growing from the centre shows the new picture zooming in from twice its
+// size down to its own.
 void zoomIn(QPainter& painter, const QImage& from, const QImage& to, double p, int, int)
 {
+    const QSizeF s = sizeOf(from);
     painter.drawImage(0, 0, from);
-    painter.setOpacity(p);
-    drawInto(painter, to, anchored(sizeOf(from), 2 - p, 0, 0));
-    painter.setOpacity(1);
+    const QRectF window = anchored(s, p, 0, 0);
+    const double zoom = 2 - p;
+    // The part of the new picture that, zoomed, falls into the window.
+    const QSizeF seen(window.width() / zoom, window.height() / zoom);
+    const QRectF source(QPointF((s.width() - seen.width()) / 2, (s.height() - seen.height()) / 2),
+                        seen);
+    drawInto(painter, to, window, source);
 }
 
 // Each quarter of the new picture comes from its outer corner: mode 0 growing, 1 sliding.

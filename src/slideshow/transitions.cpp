@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vevez::slideshow {
@@ -119,23 +121,33 @@ void buildMap(ThresholdMap* map, const FieldSpec& spec)
     }
 }
 
-// The threshold picture of an effect at a size. Building one costs more than a frame, so
-// the last few are kept per thread: a transition builds its picture once, at its first
-// frame, and every later frame only compares.
-const ThresholdMap& thresholdMap(int effect, const FieldSpec& spec, const QSize& size)
+// The threshold picture of an effect at a size. Building one costs more than a frame,
+// so the last few are kept: a transition builds its picture once, at its first frame
+// (or ahead of time through WarmTransition), and every frame only compares. Pictures are
+// built outside the lock; two threads building the same one at once both succeed.
+std::shared_ptr<const ThresholdMap> thresholdMap(int effect, const FieldSpec& spec,
+                                                 const QSize& size)
 {
-    thread_local std::list<ThresholdMap> cache;
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->effect == effect && it->size == size) {
-            cache.splice(cache.begin(), cache, it);
-            return cache.front();
+    static std::mutex lock;
+    static std::list<std::shared_ptr<const ThresholdMap>> cache;
+    {
+        const std::lock_guard guard(lock);
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if ((*it)->effect == effect && (*it)->size == size) {
+                cache.splice(cache.begin(), cache, it);
+                return cache.front();
+            }
         }
     }
-    if (cache.size() >= 3)
+    auto map = std::make_shared<ThresholdMap>();
+    map->effect = effect;
+    map->size = size;
+    buildMap(map.get(), spec);
+    const std::lock_guard guard(lock);
+    cache.push_front(map);
+    while (cache.size() > 4)
         cache.pop_back();
-    cache.push_front({effect, size, {}});
-    buildMap(&cache.front(), spec);
-    return cache.front();
+    return map;
 }
 
 // a * (256 - w) + b * w, per channel, w in 0 ... 256.
@@ -209,9 +221,9 @@ void renderBlend(QImage* frame, BlendMode mode, const QImage& from, const QImage
 void renderField(QImage* frame, int effect, const FieldSpec& spec, const QImage& from,
                  const QImage& to, double p)
 {
-    const ThresholdMap& map = thresholdMap(effect, spec, frame->size());
+    const std::shared_ptr<const ThresholdMap> map = thresholdMap(effect, spec, frame->size());
     const int w = frame->width();
-    const uint16_t* steps = map.steps.data();
+    const uint16_t* steps = map->steps.data();
     if (spec.soft <= 0) {
         const uint32_t limit = uint32_t(std::lround(std::clamp(p, 0.0, 1.0) * kSteps));
         for (int y = 0; y < frame->height(); ++y) {
@@ -301,6 +313,13 @@ void RenderTransitionInto(QImage* frame, int effect, const QImage& fromPicture,
         return;
     }
     }
+}
+
+void WarmTransition(int effect, const QSize& size)
+{
+    const detail::EffectSpec spec = detail::SpecOf(effect);
+    if (spec.family == detail::Family::Field && !size.isEmpty())
+        thresholdMap(effect, spec.field, size);
 }
 
 QImage RenderTransition(int effect, const QImage& from, const QImage& to, double progress)

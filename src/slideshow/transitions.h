@@ -22,6 +22,10 @@ QImage RenderTransition(int effect, const QImage& from, const QImage& to, double
 void RenderTransitionInto(QImage* frame, int effect, const QImage& from, const QImage& to,
                           double progress);
 
+// Does ahead of time, on any thread, the part of an effect's first frame that depends
+// only on the effect and the size, so that the first frame costs no more than the rest.
+void WarmTransition(int effect, const QSize& size);
+
 // The two pictures in the form the renderer works on: 32-bit RGB of the given size. A
 // picture of another size is scaled to fit and centred on black.
 QImage PrepareTransitionPicture(const QImage& picture, const QSize& size);

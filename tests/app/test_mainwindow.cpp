@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "apptest.h"
+#include "catalogue/catalogue_files.h"
 #include "core/homefolder.h"
 #include "core/settings.h"
 #include "support/tempdir.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -19,6 +21,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace vevez;
 
@@ -103,6 +107,11 @@ TEST_F(MainWindowTest, FirstStartMakesSettingsFoldersAndCatalogue)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_TRUE(QDir(mHome).exists(QStringLiteral("tmpdir")));
     EXPECT_EQ(w.size(), QSize(956, 779));
+    // A new user has the details column with EXIF and histogram switched on.
+    EXPECT_TRUE(w.mShowExif);
+    EXPECT_TRUE(w.mnuEXIF->isChecked());
+    EXPECT_EQ(w.mnuHistograma->text(), QStringLiteral("Ocultar Histograma"));
+    EXPECT_TRUE(w.PanelHist->isVisibleTo(w.PanelEXIF));
     EXPECT_FALSE(w.mFirstShowPending);
     EXPECT_TRUE(w.TimerInicio->isActive());
     EXPECT_TRUE(mShown.empty());
@@ -188,6 +197,106 @@ TEST_F(MainWindowTest, CorruptCatalogueIsRefusedAndLeftUntouched)
     EXPECT_FALSE(w.CreateStep(&error));
     EXPECT_TRUE(error.contains(QString::fromLatin1(kCatalogueFileName))) << error.toStdString();
     EXPECT_EQ(read(db), junk.repeated(200));
+}
+
+// A damaged catalogue at start: the user is told and chooses; "Reconstruir o índice de
+// fotos" keeps the damaged file aside and starts with the favourites it still holds.
+TEST_F(MainWindowTest, DamagedCatalogueAtStartIsKeptAndRebuiltWhenTheUserSaysSo)
+{
+    const QString db = QDir(mHome).filePath(QString::fromLatin1(kCatalogueFileName));
+    QDir().mkpath(mHome);
+    MakeCatalogue(db);
+    const QByteArray damaged = DamagedCopy(read(db), PageOf(db, "AuxThumb"), 5);
+    write(QStringLiteral("home/") + QString::fromLatin1(kCatalogueFileName), damaged);
+
+    // "Sair" leaves everything as it was.
+    mAnswer = QMessageBox::Cancel;
+    {
+        TFMain w(mHome);
+        QString error;
+        EXPECT_FALSE(w.CreateStep(&error));
+        ASSERT_EQ(mShown.size(), 1u);
+        EXPECT_TRUE(mShown[0].text.contains(QStringLiteral("danificado")));
+        EXPECT_EQ(read(db), damaged);
+    }
+
+    mShown.clear();
+    mAnswer = QMessageBox::No;
+    TFMain& w = created();
+    ASSERT_EQ(mShown.size(), 2u); // the choice, then where the damaged file was kept
+    EXPECT_TRUE(mShown[1].text.contains(QStringLiteral("vevez.db.danificado")));
+    EXPECT_EQ(read(db + QStringLiteral(".danificado")), damaged);
+    QSqlQuery q = RunQuery(w.catalogue().database(),
+                           QStringLiteral("SELECT (SELECT count(*) FROM Favoritas), "
+                                          "(SELECT count(*) FROM AuxThumb)"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(1).toInt(), 0);
+}
+
+// Damage met while the program runs: the user is told, and nothing more is written.
+TEST_F(MainWindowTest, DamageMetWhileRunningIsToldAndStopsWriting)
+{
+    const QString db = QDir(mHome).filePath(QString::fromLatin1(kCatalogueFileName));
+    QDir().mkpath(mHome);
+    MakeCatalogue(db);
+    TFMain& w = created();
+    w.catalogue().waitForCheck();
+    ASSERT_TRUE(mShown.empty());
+    RunQuery(w.catalogue().database(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    w.catalogue().closeThreadConnection();
+    const QByteArray damaged = DamagedCopy(read(db), PageOf(db, "AuxThumb"), 9);
+    {
+        QFile file(db);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(damaged);
+    }
+    // The search results, say, read the photo index with its thumbnails.
+    RunQuery(w.catalogue().database(),
+             QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal, thumb FROM AuxThumb"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mShown.empty(); }, 20000));
+    EXPECT_EQ(mShown[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(mShown[0].text.contains(QStringLiteral("está danificado")));
+    EXPECT_TRUE(mShown[0].text.contains(QStringLiteral("Feche o Vevez")));
+    EXPECT_FALSE(Exec(w.catalogue().database(),
+                      "INSERT INTO PastasFavoritas (local, NomeFavoritas) VALUES (1, 'x')", {}));
+    w.catalogue().closeThreadConnection();
+    EXPECT_EQ(read(db), damaged);
+}
+
+// A full disk at start is reported as a full disk. Needs a small tmpfs (root only).
+TEST_F(MainWindowTest, FullDiskAtStartIsReportedAsSuch)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    QDir().mkpath(mHome);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"),
+                                {"-t", "tmpfs", "-o", "size=2m", "tmpfs", mHome}),
+              0);
+    struct Unmount
+    {
+        QString disk;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {disk}); }
+    } unmount{mHome};
+    {
+        TFMain first(mHome); // the settings and folders of an earlier start
+        QString error;
+        ASSERT_TRUE(first.CreateStep(&error)) << error.toStdString();
+    }
+    const QString db = QDir(mHome).filePath(QString::fromLatin1(kCatalogueFileName));
+    ASSERT_TRUE(QFile::remove(db));
+    {
+        QFile filler(QDir(mHome).filePath(QStringLiteral("enche")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    TFMain w(mHome);
+    QString error;
+    EXPECT_FALSE(w.CreateStep(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("está cheio"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("danificado"))) << error.toStdString();
 }
 
 TEST_F(MainWindowTest, CloseQuestionNoKeepsWindowAndRestoresTimers)

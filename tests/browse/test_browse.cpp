@@ -208,7 +208,9 @@ TEST_F(ListingTest, ChangedFileIsMadeAgainAndTakesItsPlaceInTheView)
                          &ThumbModel::insertInNameOrder);
         const ListingRun run = RunListing(listing, mFolder);
         EXPECT_EQ(run.decodes, 1);
-        EXPECT_EQ(run.result.rowsRemoved, 1);
+        EXPECT_EQ(run.result.rowsReplaced, 1);
+        EXPECT_EQ(run.result.rowsAdded, 0);
+        EXPECT_EQ(run.result.rowsRemoved, 0);
         EXPECT_EQ(BottomTexts(run.cells),
                   (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"),
                                QStringLiteral("d.jpg"), QStringLiteral("b.jpg")}));
@@ -224,6 +226,36 @@ TEST_F(ListingTest, ChangedFileIsMadeAgainAndTakesItsPlaceInTheView)
         EXPECT_EQ(after.at(QStringLiteral("a.jpg")).aux, before.at(QStringLiteral("a.jpg")).aux);
         EXPECT_EQ(DuplicateKeys(mCatalogue), 0);
     }
+}
+
+// However the folder is spelt when it is handed over, its rows are found under one
+// spelling: a second listing never makes a second row per photo.
+TEST_F(ListingTest, FolderSpellingsShareOneSetOfRows)
+{
+    CopyFixture(QStringLiteral("Reagan.jpg"), photo(QStringLiteral("a.jpg")));
+    CopyFixture(QStringLiteral("Reagan.jpg"), photo(QStringLiteral("b.jpg")));
+    FolderListing listing(&mCatalogue);
+    const ListingRun first = RunListing(listing, mFolder + QStringLiteral("/"));
+    EXPECT_EQ(first.result.rowsAdded, 2);
+    QStringList paths;
+    for (const ThumbCell& cell : first.cells)
+        paths << cell.fileName;
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))}));
+    const QStringList spellings{mFolder, mFolder + QStringLiteral("//"),
+                                mFolder + QStringLiteral("/./"),
+                                mFolder + QStringLiteral("/../Fotos")};
+    for (const QString& spelling : spellings) {
+        const ListingRun again = RunListing(listing, spelling);
+        EXPECT_EQ(again.result.fromIndex, 2) << spelling.toStdString();
+        EXPECT_EQ(again.decodes, 0) << spelling.toStdString();
+    }
+    QSqlQuery all = RunQuery(mCatalogue.database(),
+                             QStringLiteral("select count(*), min(path), max(path) from AuxThumb"));
+    ASSERT_TRUE(all.next());
+    EXPECT_EQ(all.value(0).toInt(), 2);
+    EXPECT_EQ(all.value(1).toString(), mFolder);
+    EXPECT_EQ(all.value(2).toString(), mFolder);
 }
 
 TEST_F(ListingTest, NumberedPhotosComeInNumberOrderOnEveryVisit)
@@ -349,6 +381,49 @@ TEST_F(ListingTest, CancelStopsAndKeepsRowsThenTheNextListingFinishes)
     EXPECT_EQ(resumed.result.fromIndex, int(kept.size()));
     EXPECT_EQ(resumed.decodes, 24 - int(kept.size()));
     EXPECT_EQ(IndexRows(mCatalogue, mFolder).size(), 24u);
+    EXPECT_EQ(DuplicateKeys(mCatalogue), 0);
+}
+
+// A changed photo keeps its old row until its fresh one is written in its place: a
+// listing cancelled before the re-read must leave every photo in the index (and so in
+// the EXIF search and the chronological view).
+TEST_F(ListingTest, CancelBeforeChangedFilesAreReadKeepsTheirOldRows)
+{
+    for (int i = 0; i < 6; ++i)
+        CopyFixture(QStringLiteral("Reagan.jpg"), photo(QStringLiteral("f%1.jpg").arg(i)));
+    FolderListing listing(&mCatalogue);
+    RunListing(listing, mFolder);
+    const auto before = IndexRows(mCatalogue, mFolder);
+    ASSERT_EQ(before.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const QString file = photo(QStringLiteral("f%1.jpg").arg(i));
+        SetModified(file, QFileInfo(file).lastModified().addSecs(-3600));
+    }
+
+    listing.setMaxInFlight(1);
+    ListingRun cancelled;
+    {
+        QObject guard;
+        QObject::connect(&listing, &FolderListing::started, &guard, [&] { listing.cancel(); });
+        cancelled = RunListing(listing, mFolder);
+    }
+    EXPECT_TRUE(cancelled.result.cancelled);
+    const auto kept = IndexRows(mCatalogue, mFolder);
+    ASSERT_EQ(kept.size(), 6u);
+    for (const auto& [file, row] : kept) {
+        EXPECT_EQ(row.make, QStringLiteral("NIKON CORPORATION")) << file.toStdString();
+        EXPECT_FALSE(row.thumb.isEmpty()) << file.toStdString();
+    }
+
+    // The next listing replaces every one of them, one row per photo.
+    const ListingRun again = RunListing(listing, mFolder);
+    EXPECT_EQ(again.result.rowsReplaced + cancelled.result.rowsReplaced, 6);
+    const auto after = IndexRows(mCatalogue, mFolder);
+    ASSERT_EQ(after.size(), 6u);
+    for (const auto& [file, row] : after) {
+        EXPECT_EQ(row.time, FileTimeText(QFileInfo(photo(file)).lastModified()))
+            << file.toStdString();
+    }
     EXPECT_EQ(DuplicateKeys(mCatalogue), 0);
 }
 

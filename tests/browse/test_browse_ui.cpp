@@ -118,6 +118,36 @@ TEST_F(ThumbViewTest, LargerThumbnailSettingMakesLargerCells)
     EXPECT_EQ(cellRect(0).size(), QSize(140, 140));
 }
 
+TEST(ThumbDelegateCaptions, PathsOfSearchHitsKeepTheirNameAndFolderEnd)
+{
+    ThumbDelegate delegate;
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(QStringLiteral("IMG_0001.jpg")) + 20;
+    const QString first = QStringLiteral("/home/ana/Fotos/Férias 2006/Dia 1/IMG_0001.jpg");
+    const QString second = QStringLiteral("/home/ana/Fotos/Férias 2006/Dia 2/IMG_0001.jpg");
+
+    // The folder view's single line: both hits look alike.
+    const QStringList plain = delegate.captionLines(first, metrics, width);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_EQ(plain, delegate.captionLines(second, metrics, width));
+
+    delegate.setPathCaptions(true);
+    const QStringList a = delegate.captionLines(first, metrics, width);
+    const QStringList b = delegate.captionLines(second, metrics, width);
+    ASSERT_EQ(a.size(), 2);
+    EXPECT_EQ(a[1], QStringLiteral("IMG_0001.jpg"));
+    EXPECT_TRUE(a[0].endsWith(QStringLiteral("1/"))) << a[0].toStdString();
+    EXPECT_NE(a, b);
+    for (const QString& line : a)
+        EXPECT_LE(metrics.horizontalAdvance(line), width);
+    // A short path still takes one line; the picture box keeps room for two.
+    EXPECT_EQ(delegate.captionLines(QStringLiteral("/f/a.jpg"), metrics, width).size(), 1);
+    const QRect cell(0, 0, 100, 100);
+    ThumbDelegate single;
+    EXPECT_LT(delegate.pictureRect(cell, metrics, false).height(),
+              single.pictureRect(cell, metrics, false).height());
+}
+
 TEST(ThumbMenuWidget, MenuIsRebuiltWithEnabledStates)
 {
     QMenu menu;
@@ -147,6 +177,7 @@ TEST(ThumbMenuWidget, MenuIsRebuiltWithEnabledStates)
     FillThumbMenu(&menu, ThumbMenuItems(state), trigger);
     EXPECT_EQ(menu.findChildren<QAction*>(QStringLiteral("mnuThWallpaper")).size(), 1);
     EXPECT_TRUE(action("mnuThWallpaper")->isEnabled());
+    EXPECT_EQ(menu.findChildren<QMenu*>(QStringLiteral("mnuThAddFavourite")).size(), 1);
     QMenu* favourites = menu.findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));
     ASSERT_NE(favourites, nullptr);
     ASSERT_EQ(favourites->actions().size(), 1);

@@ -3,6 +3,7 @@
 #include "browse/folderlisting.h"
 #include "browse/foldertree.h"
 #include "browse/thumbview.h"
+#include "catalogue/catalogue.h"
 #include "core/settings.h"
 #include "core/utils.h"
 #include "support/tempdir.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolBar>
 
@@ -127,7 +129,7 @@ TEST_F(BrowserWindowTest, DeferredStartListsTheStartFolderWithTheWindowLockedMea
     EXPECT_TRUE(w.btCancelThumbs->isHidden());
     EXPECT_TRUE(w.pbarThumbs->isHidden());
     EXPECT_TRUE(w.lbBarThumb->isHidden());
-    EXPECT_EQ(w.StatusText(0), ShortenPath(mPhotos + u'/'));
+    EXPECT_EQ(w.StatusText(0), ShortenPath(QDir::toNativeSeparators(mPhotos)));
     EXPECT_EQ(w.ShellTree->selectedFolder(), QDir::toNativeSeparators(mPhotos));
     EXPECT_TRUE(mMessages.isEmpty()) << mMessages.join(u'\n').toStdString();
 }
@@ -153,6 +155,32 @@ TEST_F(BrowserWindowTest, SelectingAFolderListsItAndRemembersIt)
     QTest::qWait(50);
     ASSERT_TRUE(waitForListing());
     EXPECT_EQ(cellNames(), QStringList{QStringLiteral("só.jpg")});
+}
+
+// The start folder was written with a trailing separator; listing it at start and then
+// choosing it again in the tree must find the same rows, never add a second row per photo.
+TEST_F(BrowserWindowTest, TrailingSeparatorInTheSettingMakesNoSecondRowPerPhoto)
+{
+    TFMain& w = *mWindow;
+    w.TimerInicioTimer();
+    ASSERT_TRUE(waitForListing());
+    ASSERT_TRUE(w.ShellTree->selectFolder(mOther));
+    ASSERT_TRUE(waitForListing());
+    ASSERT_TRUE(w.ShellTree->selectFolder(mPhotos));
+    ASSERT_TRUE(waitForListing());
+    EXPECT_EQ(cellNames().size(), 3);
+
+    QSqlQuery rows = RunQuery(w.catalogue().database(),
+                              QStringLiteral("SELECT path, count(*) FROM AuxThumb GROUP BY path "
+                                             "ORDER BY path"));
+    QStringList seen;
+    while (rows.next())
+        seen << rows.value(0).toString() + QStringLiteral(": ") + rows.value(1).toString();
+    EXPECT_EQ(seen, (QStringList{QDir::toNativeSeparators(mPhotos) + QStringLiteral(": 3"),
+                                 QDir::toNativeSeparators(mOther) + QStringLiteral(": 1")}));
+    EXPECT_EQ(ReadSetting(mIni, QStringLiteral("Path"), QStringLiteral("BaseDir")),
+              QDir::toNativeSeparators(mPhotos));
+    EXPECT_TRUE(mMessages.isEmpty()) << mMessages.join(u'\n').toStdString();
 }
 
 TEST_F(BrowserWindowTest, CancelStopsTheListingAndFreesTheWindow)

@@ -245,3 +245,69 @@ TEST_F(CatalogueTest, NewerSchemaIsRefused)
     EXPECT_FALSE(c.open(dbFile(), &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("versão mais recente")));
 }
+
+// Folders once stored as they came ("/fotos/", "/fotos//") are brought to one spelling
+// by the schema update; of two rows for one photo the newest stays.
+TEST_F(CatalogueTest, UpdateMergesRowsOfOneFolderWrittenInOtherSpellings)
+{
+    openCatalogue();
+    {
+        const QSqlDatabase db = mCatalogue.database();
+        struct Row
+        {
+            const char* path;
+            const char* file;
+            const char* time;
+            const char* thumb;
+        };
+        for (const Row& r : {Row{"/fotos/", "a.jpg", "2020-01-01T00:00:00.000", "a velha"},
+                             Row{"/fotos", "a.jpg", "2021-06-01T00:00:00.000", "a nova"},
+                             Row{"/fotos//", "b.jpg", "2022-01-01T00:00:00.000", "b nova"},
+                             Row{"/fotos", "b.jpg", "2019-01-01T00:00:00.000", "b velha"},
+                             Row{"/fotos/./2006/", "c.jpg", "2020-01-01T00:00:00.000", "c"},
+                             Row{"/", "d.jpg", "2020-01-01T00:00:00.000", "d"}}) {
+            ASSERT_TRUE(Exec(db,
+                             "INSERT INTO AuxThumb (path, file, time, thumb) "
+                             "VALUES (?, ?, ?, ?)",
+                             {r.path, r.file, r.time, QByteArray(r.thumb)}));
+        }
+        for (const auto& [star, folder] :
+             {std::pair{1, "/fotos/"}, std::pair{1, "/fotos"}, std::pair{2, "/fotos/"}})
+            ASSERT_TRUE(Exec(db, "INSERT INTO Favoritas (stars, path, file) VALUES (?, ?, 'a.jpg')",
+                             {star, folder}));
+        ASSERT_TRUE(Exec(db,
+                         "INSERT INTO FavoritasMusic (stars, path, file) "
+                         "VALUES (1, '/musica/', 'x.mp3')",
+                         {}));
+        ASSERT_TRUE(Exec(db,
+                         "INSERT INTO FavoritasPart (user, file, received, localpath) "
+                         "VALUES (3, 'y.jpg', 1, '/casa/Shared/3/')",
+                         {}));
+        ASSERT_TRUE(Exec(db, "PRAGMA user_version = 3", {}));
+    }
+    mCatalogue.closeThreadConnection();
+
+    Catalogue updated;
+    QString error;
+    ASSERT_TRUE(updated.open(dbFile(), &error)) << error.toStdString();
+    const QSqlDatabase db = updated.database();
+    auto all = [&](const char* sql) {
+        QStringList rows;
+        QSqlQuery q = RunQuery(db, QString::fromLatin1(sql));
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            rows << values.join(u'|');
+        }
+        return rows;
+    };
+    EXPECT_EQ(all("SELECT path, file, thumb FROM AuxThumb ORDER BY path, file"),
+              (QStringList{"/|d.jpg|d", "/fotos|a.jpg|a nova", "/fotos|b.jpg|b nova",
+                           "/fotos/2006|c.jpg|c"}));
+    EXPECT_EQ(all("SELECT stars, path FROM Favoritas ORDER BY stars"),
+              (QStringList{"1|/fotos", "2|/fotos"}));
+    EXPECT_EQ(all("SELECT path FROM FavoritasMusic"), QStringList{"/musica"});
+    EXPECT_EQ(all("SELECT localpath FROM FavoritasPart"), QStringList{"/casa/Shared/3"});
+    EXPECT_TRUE(QFile::exists(dbFile() + ".v3.bak"));
+}

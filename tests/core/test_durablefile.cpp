@@ -140,7 +140,7 @@ TEST_F(DurableFileFullDiskTest, FullDiskKeepsTheOriginalAndSaysWhy)
     EXPECT_EQ(ReadSetting(ini, QStringLiteral("Path"), QStringLiteral("BaseDir")),
               QStringLiteral("/fotos"));
 
-    QStringList leftovers = EntriesOf(mMountPoint.path());
+    QStringList leftovers = EntriesOf(mDisk.root());
     leftovers.sort();
     EXPECT_EQ(leftovers, (QStringList{QStringLiteral("VEVEZ.INI"), QStringLiteral("filler"),
                                       QStringLiteral("small.jpg")}));

@@ -124,6 +124,10 @@ TEST_F(SettingsTest, NumbersAndFlagsFallBackToTheirDefaults)
 
 TEST(Settings, FailedWriteIsReported)
 {
+    // Every failed write also reaches the program-wide handler, for callers that ignore it.
+    QStringList reported;
+    SetSettingsWriteFailureHandler(
+        [&](const QString& file, const QString& why) { reported << file + u'|' + why; });
     // /proc takes no new files, even from root: the write must fail and say why.
     const QString file = QStringLiteral("/proc/version");
     const QString before = ReadSetting(file, "A", "k");
@@ -132,6 +136,9 @@ TEST(Settings, FailedWriteIsReported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ClearSettingsSection(file, "A", &error));
     EXPECT_EQ(ReadSetting(file, "A", "k"), before);
+    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.value(1), file + u'|' + error);
+    SetSettingsWriteFailureHandler({});
 }
 
 // Folder names on Linux may hold line breaks; such a value must not spill into new keys

@@ -72,6 +72,24 @@ TEST(Utils, PathAndSizeTexts)
     EXPECT_EQ(SizeText(3 * 1024 * 1024 + 512 * 1024), "3.5 Mb");
 }
 
+TEST(Utils, NormalFolderPathGivesOneSpellingPerFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/Fotos", "/home/u/Fotos"},
+        {"/home/u/Fotos/", "/home/u/Fotos"},
+        {"/home/u/Fotos//", "/home/u/Fotos"},
+        {"/home/u//Fotos", "/home/u/Fotos"},
+        {"/home/u/./Fotos/.", "/home/u/Fotos"},
+        {"/home/u/x/../Fotos", "/home/u/Fotos"},
+        {"/", "/"},
+        {"//", "/"},
+        {"", ""},
+        {"/home/u/Fotos antigas/", "/home/u/Fotos antigas"},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(NormalFolderPath(QString::fromUtf8(given)), QString::fromUtf8(expected)) << given;
+}
+
 class FileUtilsTest : public TempDirTest
 {
 };

@@ -193,3 +193,40 @@ TEST_F(IndexUpdateTest, CancelKeepsTheRowsWrittenSoFarAndTheCountersFollowTheDec
     EXPECT_EQ(again.counters.rowsAdded, 60 - result.counters.rowsAdded);
     EXPECT_EQ(rows(), 60);
 }
+
+// Changed photos keep their old rows until their fresh ones are written in their place:
+// a cancel must not take them out of the index (and so out of the EXIF search and the
+// chronological view).
+TEST_F(IndexUpdateTest, CancelKeepsTheOldRowsOfChangedFiles)
+{
+    const QByteArray jpeg = FixtureBytes("Reagan.jpg");
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int i = 0; i < 10; ++i)
+            write(QStringLiteral("Fotos/p%1/f%2.jpg").arg(folder).arg(i), jpeg);
+    }
+    ASSERT_EQ(run().counters.rowsAdded, 60);
+    const QString made = QStringLiteral("EXIF_Make = 'NIKON CORPORATION' AND thumb IS NOT NULL");
+    ASSERT_EQ(rows(made), 60);
+
+    // Every photo edited: one more byte, a new time.
+    for (int folder = 0; folder < 6; ++folder) {
+        for (int i = 0; i < 10; ++i)
+            write(QStringLiteral("Fotos/p%1/f%2.jpg").arg(folder).arg(i), jpeg + '\0');
+    }
+    const RunResult cancelled = run([](IndexUpdate& update, int folders) {
+        if (folders == 3)
+            update.cancel();
+    });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(rows(), 60);
+    EXPECT_EQ(rows(made), 60);
+    EXPECT_EQ(cancelled.counters.rowsInIndex, 60);
+    const int fresh = rows(QStringLiteral("size = ?"), {double(jpeg.size() + 1)});
+    EXPECT_EQ(cancelled.counters.rowsAdded, fresh);
+
+    const RunResult again = run();
+    EXPECT_EQ(again.counters.rowsAdded, 60 - fresh);
+    EXPECT_EQ(again.counters.rowsInIndex, 60);
+    EXPECT_EQ(rows(QStringLiteral("size = ?"), {double(jpeg.size() + 1)}), 60);
+    EXPECT_EQ(rows(made), 60);
+}

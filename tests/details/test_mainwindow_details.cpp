@@ -9,16 +9,20 @@
 #include "browse/thumbview.h"
 #include "core/homefolder.h"
 #include "core/settings.h"
+#include "support/fulldisk.h"
 #include "support/tempdir.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -50,6 +54,18 @@ bool WaitFor(const std::function<bool()>& done, int ms = 30000)
     while (!done() && clock.elapsed() < ms)
         QTest::qWait(20);
     return done();
+}
+
+// ExifTool's lines for the tags of one group ("Canon", "XMP-dc", ...).
+QStringList ExifToolGroup(const QString& file, const QString& group)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"),
+                    QStringLiteral("-charset"), QStringLiteral("UTF8"),
+                    QStringLiteral("-%1:all").arg(group), file});
+    exiftool.waitForFinished(60000);
+    return QString::fromUtf8(exiftool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -188,4 +204,81 @@ TEST_F(MainWindowDetailsTest, CopyPasteAndTrashFollowTheView)
     EXPECT_EQ(rowCountFor(target), 1);
     EXPECT_TRUE(mShown.filter(QStringLiteral("Reciclagem")).size() == 1)
         << mShown.join(u'|').toStdString();
+}
+
+// Turning and captioning a camera photo from the main window keep its maker note whole,
+// and the caption reaches the XMP that other programs read first.
+TEST_F(MainWindowDetailsTest, TurnAndCaptionKeepTheMakerNoteAndReachTheXmp)
+{
+    const QString folder = path(QStringLiteral("Fotos"));
+    const QString file = write(QStringLiteral("Fotos/canon.jpg"), FixtureBytes("canon_hdr_NO.jpg"));
+    const QStringList makerNote = ExifToolGroup(file, QStringLiteral("Canon"));
+    ASSERT_GT(makerNote.size(), 80);
+    open(folder, 1);
+
+    DetailsPanel* details = mWindow->mDetails;
+    QSignalSpy shown(details, &DetailsPanel::photoShown);
+    QSignalSpy rotated(details, &DetailsPanel::photoRotated);
+    select({0});
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
+    auto* right = mWindow->findChild<QToolButton*>(QStringLiteral("btRotateRight"));
+    ASSERT_TRUE(right && right->isEnabled());
+    right->click();
+    ASSERT_EQ(rotated.count(), 1) << mShown.join(u'\n').toStdString();
+    EXPECT_EQ(ExifToolGroup(file, QStringLiteral("Canon")), makerNote);
+    EXPECT_EQ(rowCountFor(folder), 1);
+
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 2; }));
+    auto* iptc = mWindow->findChild<QTableWidget*>(QStringLiteral("sgIPTC"));
+    ASSERT_TRUE(iptc);
+    iptc->item(1, 1)->setText(QStringLiteral("Pôr do sol em Sagres"));
+    mWindow->findChild<QPushButton*>(QStringLiteral("btSaveIPTC"))->click();
+    EXPECT_TRUE(mShown.isEmpty()) << mShown.join(u'\n').toStdString();
+    EXPECT_TRUE(ExifToolGroup(file, QStringLiteral("XMP-dc"))
+                    .filter(QStringLiteral("Description"))
+                    .join(QString())
+                    .endsWith(QStringLiteral(": Pôr do sol em Sagres")));
+    EXPECT_EQ(ExifToolGroup(file, QStringLiteral("Canon")), makerNote);
+}
+
+// On a full disk the user is told why, and the photo stays as it was.
+TEST_F(MainWindowDetailsTest, FullDiskTurnSaysWhyAndKeepsThePhoto)
+{
+    ScratchDisk disk;
+    const std::string why = disk.mount();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const QByteArray photo = FixtureBytes("exiv2-bug501.jpg");
+    const QString file = disk.put(QStringLiteral("foto.jpg"), photo);
+    open(disk.root(), 1);
+    DetailsPanel* details = mWindow->mDetails;
+    QSignalSpy shown(details, &DetailsPanel::photoShown);
+    select({0});
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
+    disk.fill();
+
+    mWindow->findChild<QToolButton*>(QStringLiteral("btRotateRight"))->click();
+    ASSERT_EQ(mShown.size(), 1);
+    EXPECT_TRUE(mShown[0].startsWith(QStringLiteral("Não foi possível rodar")));
+    EXPECT_TRUE(mShown[0].contains(QStringLiteral("o disco está cheio")))
+        << mShown[0].toStdString();
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), photo);
+}
+
+// Settings that cannot be written are not lost in silence: the window says so, once.
+TEST_F(MainWindowDetailsTest, SettingsThatCannotBeWrittenAreReported)
+{
+    const QString ini = QDir(mHome).filePath(QStringLiteral("VEVEZ.INI"));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini)); // a folder where the file should be
+    mWindow->mnuHistograma->trigger();
+    mWindow->mnuHistograma->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !mShown.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(mShown.size(), 1) << mShown.join(u'\n').toStdString();
+    EXPECT_TRUE(mShown[0].startsWith(
+        QStringLiteral("Não foi possível gravar as definições em \"VEVEZ.INI\"")))
+        << mShown[0].toStdString();
 }

@@ -72,8 +72,9 @@ double MeanDifference(const QImage& a, const QImage& b)
 std::map<std::string, std::string> ExifOf(const QString& file)
 {
     static const std::set<std::string> kVolatile = {
-        "Exif.Image.ExifTag", "Exif.Image.GPSTag",       "Exif.Photo.InteroperabilityTag",
-        "Exif.Image.IPTCNAA", "Exif.Image.StripOffsets", "Exif.Image.PhotometricInterpretation"};
+        "Exif.Image.ExifTag",  "Exif.Image.GPSTag",       "Exif.Photo.InteroperabilityTag",
+        "Exif.Image.IPTCNAA",  "Exif.Image.StripOffsets", "Exif.Image.PhotometricInterpretation",
+        "Exif.Image.XMLPacket"};
     std::map<std::string, std::string> values;
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
     image->readMetadata();
@@ -99,6 +100,35 @@ std::vector<std::string> Differences(const std::map<std::string, std::string>& a
             keys.push_back(key);
     }
     return keys;
+}
+
+// XMP properties that mirror IPTC items (IPTC Core), which follow an IPTC save.
+const std::set<std::string> kIptcMirrors = {"Xmp.dc.title",
+                                            "Xmp.dc.description",
+                                            "Xmp.dc.subject",
+                                            "Xmp.dc.creator",
+                                            "Xmp.dc.rights",
+                                            "Xmp.photoshop.Urgency",
+                                            "Xmp.photoshop.Category",
+                                            "Xmp.photoshop.SupplementalCategories",
+                                            "Xmp.photoshop.Instructions",
+                                            "Xmp.photoshop.AuthorsPosition",
+                                            "Xmp.photoshop.City",
+                                            "Xmp.photoshop.State",
+                                            "Xmp.photoshop.Country",
+                                            "Xmp.iptc.CountryCode",
+                                            "Xmp.photoshop.TransmissionReference",
+                                            "Xmp.photoshop.Credit",
+                                            "Xmp.photoshop.Source",
+                                            "Xmp.photoshop.CaptionWriter",
+                                            "Xmp.photoshop.DateCreated"};
+
+std::map<std::string, std::string> XmpOf(const Exiv2::XmpData& xmp)
+{
+    std::map<std::string, std::string> values;
+    for (const auto& datum : xmp)
+        values[datum.key()] = datum.toString();
+    return values;
 }
 
 std::string ExifValue(const QString& file, const char* key)
@@ -241,7 +271,7 @@ TEST_F(PhotoFullDiskTest, FullDiskLeavesSmallPhotosWholeAndSaysWhy)
     EXPECT_FALSE(WriteIptcItems(file, {120}, {{120, QStringLiteral("Legenda")}}, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("o disco está cheio"))) << error.toStdString();
     EXPECT_EQ(read(file), before);
-    EXPECT_EQ(QDir(mMountPoint.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(mDisk.root()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // Once there is room again the turn succeeds and the photo stays read-only.
     QFile::remove(path(QStringLiteral("filler")));
@@ -264,7 +294,7 @@ TEST_F(PhotoFilesTest, IptcRoundTripKeepsEveryOtherBlockAndThePixels)
         auto before = Exiv2::ImageFactory::open(QFile::encodeName(file).toStdString());
         before->readMetadata();
         const std::string xmp = before->xmpPacket();
-        const long beforeXmpCount = before->xmpData().count();
+        const auto xmpBefore = XmpOf(before->xmpData());
 
         QStringList cells(int(vevez::kIptcItems.size()));
         cells[0] = QStringLiteral("Férias em Évora");                // Object name
@@ -300,9 +330,21 @@ TEST_F(PhotoFilesTest, IptcRoundTripKeepsEveryOtherBlockAndThePixels)
 
         EXPECT_EQ(RawPixels(file), pixels);
         EXPECT_EQ(Differences(ExifOf(file), exif), std::vector<std::string>{});
-        EXPECT_EQ(after->xmpData().count(), beforeXmpCount);
-        if (!xmp.empty())
-            EXPECT_FALSE(after->xmpPacket().empty());
+        // The XMP mirrors of the edited items say the same as the IPTC; the others stay.
+        const auto xmpAfter = XmpOf(after->xmpData());
+        const auto value = [&](const char* key) {
+            const auto it = xmpAfter.find(key);
+            return it == xmpAfter.end() ? std::string("(none)") : it->second;
+        };
+        EXPECT_EQ(value("Xmp.dc.description"), "lang=\"x-default\" " + cells[1].toStdString());
+        EXPECT_EQ(value("Xmp.dc.title"), "lang=\"x-default\" Férias em Évora");
+        EXPECT_EQ(value("Xmp.dc.subject"), "a, b");
+        EXPECT_EQ(value("Xmp.photoshop.City"), "Lisboa");
+        EXPECT_EQ(value("Xmp.dc.creator"), "(none)") << "cleared by-line";
+        for (const auto& [key, text] : xmpBefore) {
+            if (!kIptcMirrors.count(key))
+                EXPECT_EQ(value(key.c_str()), text) << key;
+        }
     }
 }
 

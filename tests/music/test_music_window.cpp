@@ -183,6 +183,7 @@ TEST_F(MusicWindowTest, ListsPlaysAddsToFavouritesRemovesAndTrashesFromTheMusicB
     w.PageCMusic->setCurrentWidget(w.TSPastasMusica);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 2; }, 10000));
     selectOnly(0);
+    EXPECT_TRUE(panel->btPlay->isEnabled());
     addSelectedTo("Viagem");
     EXPECT_EQ(entries("dois.wav"), 1);
     mMessages.clear();

@@ -62,6 +62,20 @@ TEST_F(SlideDocumentTest, SavesInOrderSkippingVanishedPhotosAndReadsBack)
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 1);
 }
 
+// Linux folder names may hold line breaks; such a path stays one value of the document.
+TEST_F(SlideDocumentTest, PathsWithLineBreaksReadBackWhole)
+{
+    SlideDocument doc;
+    doc.title = QStringLiteral("Linhas");
+    doc.photos = {photo(QStringLiteral("duas\nlinhas.jpg")), photo(QStringLiteral("b.jpg"))};
+    doc.effects = {NewSlideEffect(), NewSlideEffect()};
+    QString file, error;
+    ASSERT_TRUE(WriteSlideDocument(folder(), doc, &file, &error)) << error.toStdString();
+    SlideDocument back;
+    ASSERT_TRUE(ReadSlideDocument(file, &back, &error));
+    EXPECT_EQ(back.photos, doc.photos);
+}
+
 // A document written on Windows in its ANSI code page opens with its accents; EfxFit
 // is true for "SIM" in any case only.
 TEST_F(SlideDocumentTest, ReadsWindowsDocuments)

@@ -1,6 +1,9 @@
+#include "slideshow/brightness.h"
 #include "slideshow/slidesteps.h"
 
 #include "support/tempdir.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,22 @@ TEST(PlayerRules, EffectsDurationsAndFitByMode)
     }
 }
 
+// The player asks for the next effect ahead (to prepare it); a random one drawn then is
+// the one the step uses.
+TEST(PlayerRules, UpcomingEffectIsTheOneTheStepUses)
+{
+    int draws = 0;
+    SlidePlayerRules rules(document({{-1, 1, 0, false}, {9, 1, 0, false}}), PlayerSettings{},
+                           [&draws](int) { return 40 + draws++; });
+    EXPECT_EQ(rules.upcomingEffect(), 40);
+    EXPECT_EQ(rules.upcomingEffect(), 40);
+    EXPECT_EQ(rules.step()->effect, 40);
+    EXPECT_EQ(rules.upcomingEffect(), 9);
+    EXPECT_EQ(rules.step()->effect, 9);
+    EXPECT_EQ(rules.step()->effect, 41); // drawn at the step when nobody asked ahead
+    EXPECT_EQ(draws, 2);
+}
+
 TEST(PlayerRules, KeysPauseAutomaticAndBrightness)
 {
     SlidePlayerRules rules(document({{1, 1, 0, false}, {1, 1, 1, false}, {1, 1, 0, false}}),
@@ -157,4 +176,16 @@ TEST(PlayerRules, KeysPauseAutomaticAndBrightness)
     SlidePlayerRules selection(QStringList{QStringLiteral("x")}, PlayerSettings{}, fixed(0));
     selection.key(u'+');
     EXPECT_EQ(selection.step()->brightness, 0); // the keys brighten document photos only
+}
+
+TEST(PlayerRules, BrightnessRaisesEveryChannelUpToWhite)
+{
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(10, 100, 250));
+    picture.setPixel(1, 0, qRgb(0, 0, 0));
+    const QImage brighter = Brightened(picture, kLuminosityBoost);
+    EXPECT_EQ(brighter.pixel(0, 0), qRgb(58, 148, 255));
+    EXPECT_EQ(brighter.pixel(1, 0), qRgb(48, 48, 48));
+    EXPECT_EQ(Brightened(picture, 0), picture);
+    EXPECT_EQ(Brightened(picture, 1000).pixel(1, 0), qRgb(255, 255, 255));
 }

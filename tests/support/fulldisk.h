@@ -14,28 +14,35 @@
 #include <gtest/gtest.h>
 
 // A small tmpfs of our own that can be filled to the last byte, for the full-disk cases.
-// Mounting needs root (as on CI); elsewhere the test using it skips.
-class FullDiskTest : public ::testing::Test
+// Mounting needs root (as on CI); elsewhere mount() says why and the test skips.
+class ScratchDisk
 {
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "mounting a small tmpfs needs root";
-        ASSERT_TRUE(mMountPoint.isValid());
-        if (::mount("tmpfs", QFile::encodeName(mMountPoint.path()).constData(), "tmpfs", 0,
-                    "size=512k,mode=0777") != 0) {
-            GTEST_SKIP() << "tmpfs could not be mounted: " << std::strerror(errno);
-        }
-        mMounted = true;
-    }
-
-    void TearDown() override
+public:
+    ScratchDisk() = default;
+    ~ScratchDisk()
     {
         if (mMounted)
             ::umount2(QFile::encodeName(mMountPoint.path()).constData(), MNT_DETACH);
     }
+    ScratchDisk(const ScratchDisk&) = delete;
+    ScratchDisk& operator=(const ScratchDisk&) = delete;
 
+    // Empty when mounted, otherwise the reason to skip.
+    std::string mount()
+    {
+        if (::geteuid() != 0)
+            return "mounting a small tmpfs needs root";
+        if (!mMountPoint.isValid())
+            return "no temporary folder";
+        if (::mount("tmpfs", QFile::encodeName(mMountPoint.path()).constData(), "tmpfs", 0,
+                    "size=512k,mode=0777") != 0) {
+            return std::string("tmpfs could not be mounted: ") + std::strerror(errno);
+        }
+        mMounted = true;
+        return {};
+    }
+
+    QString root() const { return mMountPoint.path(); }
     QString path(const QString& name) const { return mMountPoint.filePath(name); }
 
     // Writes a file directly (before the disk is filled).
@@ -63,12 +70,33 @@ protected:
         ::close(fd);
     }
 
+private:
+    QTemporaryDir mMountPoint;
+    bool mMounted = false;
+};
+
+class FullDiskTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string why = mDisk.mount();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    QString path(const QString& name) const { return mDisk.path(name); }
+    QString put(const QString& name, const QByteArray& bytes) const
+    {
+        return mDisk.put(name, bytes);
+    }
+    void fill() const { mDisk.fill(); }
+
     static QByteArray read(const QString& file)
     {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
-    QTemporaryDir mMountPoint;
-    bool mMounted = false;
+    ScratchDisk mDisk;
 };

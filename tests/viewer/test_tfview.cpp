@@ -1,5 +1,6 @@
 #include "browse/viewer/photoview.h"
 #include "browse/viewer/tfview.h"
+#include "browse/viewer/viewericons.h"
 #include "core/settings.h"
 
 #include "support/tempdir.h"
@@ -267,4 +268,33 @@ TEST_F(TFViewTest, FavouritesMenusFastRawToggleAndFilterSetting)
     showAndSettle(*plain);
     EXPECT_EQ(plain->view()->filter(), ResampleFilter::None);
     plain->close();
+}
+
+TEST_F(TFViewTest, AnUndecodablePhotoShowsANoticeNotThePreviousPhoto)
+{
+    mFiles.insert(1, write("estragada.jpg", QByteArray("\xFF\xD8\xFF\xE0 not really a photo", 24)));
+    auto viewer = makeViewer(0);
+    showAndSettle(*viewer);
+    ASSERT_EQ(viewer->view()->picture().size(), QSize(200, 150));
+    ASSERT_TRUE(viewer->hasPhoto());
+
+    viewer->btNextClick();
+    EXPECT_EQ(viewer->currentIndex(), 1);
+    EXPECT_TRUE(panel(*viewer, 2).contains("estragada.jpg"));
+    // The notice, not the red photo before it.
+    EXPECT_FALSE(viewer->hasPhoto());
+    const QImage shown = viewer->view()->picture();
+    EXPECT_EQ(shown, UnreadablePhotoPicture("estragada.jpg"));
+    EXPECT_NE(shown.pixelColor(shown.width() / 2, shown.height() - 10), QColor(Qt::red));
+    // Commands on the picture leave the notice alone and write nothing.
+    viewer->btRotateLeftClick();
+    viewer->btWallpaperClick();
+    EXPECT_EQ(viewer->view()->picture(), shown);
+    EXPECT_TRUE(mWallpapers.isEmpty());
+    EXPECT_TRUE(mErrors.isEmpty());
+
+    viewer->btNextClick();
+    EXPECT_TRUE(viewer->hasPhoto());
+    EXPECT_EQ(viewer->view()->picture().size(), QSize(3000, 2000));
+    viewer->close();
 }

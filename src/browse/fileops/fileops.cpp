@@ -4,6 +4,7 @@
 #include "catalogue/exifcolumns.h"
 #include "core/durablefile.h"
 #include "core/logging.h"
+#include "core/utils.h"
 #include "platform/imagereader.h"
 #include "platform/wallpaper.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 QString FolderOf(const QString& path)
 {
-    return QFileInfo(path).absolutePath();
+    return NormalFolderPath(QFileInfo(path).absolutePath());
 }
 
 QString NameOf(const QString& path)

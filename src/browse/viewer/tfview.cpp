@@ -349,13 +349,18 @@ void TFView::openPhoto(bool first, ViewerStep step)
         return;
     }
     mPanels[2]->setText(ViewerPathText(QDir::toNativeSeparators(path)));
+    DecodedPhoto photo;
     if (IsSupportedImage(QFileInfo(path).fileName())) {
         mPrefetcher->setFitTarget(IEView->size(), IEView->filter());
-        const DecodedPhoto photo = mPrefetcher->take(path);
-        // A picture the loader cannot decode leaves the previous one on screen.
-        if (!photo.picture.isNull())
-            IEView->setPicture(photo.picture, photo.fitted);
+        photo = mPrefetcher->take(path);
     }
+    // A photo that cannot be decoded must not leave the previous one on screen under
+    // its name: a notice with the name stands in, and no command works on it.
+    mUnreadable = photo.picture.isNull();
+    if (mUnreadable)
+        IEView->setPicture(UnreadablePhotoPicture(QFileInfo(path).fileName()));
+    else
+        IEView->setPicture(photo.picture, photo.fitted);
     const OpeningZoom zoom = mState->openingZoom(first, IEView->picture().size(), IEView->size(),
                                                  ReadSetting(IniFileName, kSizes, kViewActualSize));
     IEView->setZoom(zoom.zoom);
@@ -364,6 +369,11 @@ void TFView::openPhoto(bool first, ViewerStep step)
     PBar->hide();
     refreshZoomDisplay();
     prefetchNeighbours();
+}
+
+bool TFView::hasPhoto() const
+{
+    return !mUnreadable && !IEView->picture().isNull();
 }
 
 void TFView::prefetchNeighbours()
@@ -431,7 +441,7 @@ void TFView::btAdjustSizeClick()
 
 void TFView::btRotateLeftClick()
 {
-    if (IEView->picture().isNull())
+    if (!hasPhoto())
         return;
     workStarted();
     const double zoom = IEView->zoom();
@@ -446,7 +456,7 @@ void TFView::btRotateLeftClick()
 
 void TFView::btRotateRightClick()
 {
-    if (IEView->picture().isNull())
+    if (!hasPhoto())
         return;
     workStarted();
     const double zoom = IEView->zoom();
@@ -461,7 +471,7 @@ void TFView::btRotateRightClick()
 
 void TFView::btAutoWhiteClick()
 {
-    if (IEView->picture().isNull())
+    if (!hasPhoto())
         return;
     workStarted();
     IEView->replacePicture(AdjustBrightnessContrastSaturation(IEView->picture(), 64, 10, 0));
@@ -470,7 +480,7 @@ void TFView::btAutoWhiteClick()
 
 void TFView::btAutoGrayClick()
 {
-    if (IEView->picture().isNull())
+    if (!hasPhoto())
         return;
     workStarted();
     IEView->replacePicture(ConvertToGray(IEView->picture()));
@@ -479,7 +489,7 @@ void TFView::btAutoGrayClick()
 
 void TFView::btWallpaperClick()
 {
-    if (!mState || mState->isEmpty() || IEView->picture().isNull())
+    if (!mState || mState->isEmpty() || !hasPhoto())
         return;
     QString folder = mServices.wallpaperFolder;
     if (folder.isEmpty())
@@ -508,7 +518,7 @@ void TFView::btPSClick()
 
 void TFView::CopiarparaClipboard1Click()
 {
-    if (!IEView->picture().isNull())
+    if (hasPhoto())
         QApplication::clipboard()->setImage(IEView->picture());
 }
 

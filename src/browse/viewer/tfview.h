@@ -72,6 +72,8 @@ public:
     int currentIndex() const { return mState ? mState->index() : -1; }
     bool fitMode() const { return mState && mState->fitMode(); }
     PhotoView* view() const { return IEView; }
+    // False while nothing, or the "cannot be shown" notice, is on screen.
+    bool hasPhoto() const;
     // True once the photo has been decoded ahead and stepping to it will not wait.
     bool isDecodedAhead(const QString& file) const;
 
@@ -135,6 +137,7 @@ private:
     std::function<void(const QString&)> mErrorReporter;
     bool mFastRawCaptionState = false;
     bool mShown = false;
+    bool mUnreadable = false; // the notice of UnreadablePhotoPicture is on screen
     bool mPlacementSaved = false;
 };
 

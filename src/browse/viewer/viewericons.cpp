@@ -151,4 +151,43 @@ QIcon ViewerIcon(ViewerGlyph glyph)
     return QIcon(pixmap);
 }
 
+QImage UnreadablePhotoPicture(const QString& fileName)
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(QColor(32, 32, 32));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // A picture frame torn in two.
+    const QRectF frame(300, 140, 200, 160);
+    p.setPen(QPen(QColor(170, 170, 170), 6));
+    p.setBrush(QColor(60, 60, 60));
+    QPolygonF left;
+    left << frame.topLeft() << QPointF(410, frame.top()) << QPointF(385, 200) << QPointF(415, 250)
+         << QPointF(390, frame.bottom()) << frame.bottomLeft();
+    QPolygonF right;
+    right << QPointF(425, frame.top()) << frame.topRight() << frame.bottomRight()
+          << QPointF(405, frame.bottom()) << QPointF(430, 250) << QPointF(400, 200);
+    p.drawPolygon(left);
+    p.drawPolygon(right);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 60, 60));
+    p.drawEllipse(QPointF(340, 180), 14, 14);
+
+    QFont font = p.font();
+    font.setPixelSize(28);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 340, 800, 50), Qt::AlignCenter,
+               QStringLiteral("Não é possível mostrar esta foto"));
+    font.setPixelSize(20);
+    font.setBold(false);
+    p.setFont(font);
+    p.setPen(QColor(210, 210, 210));
+    const QString shown = p.fontMetrics().elidedText(fileName, Qt::ElideMiddle, 760);
+    p.drawText(QRectF(20, 400, 760, 40), Qt::AlignCenter, shown);
+    return image;
+}
+
 } // namespace vevez

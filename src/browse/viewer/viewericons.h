@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 
 // The viewer toolbar's 32 x 32 pictures, drawn rather than shipped as files.
 namespace vevez {
@@ -21,5 +22,10 @@ enum class ViewerGlyph {
 };
 
 QIcon ViewerIcon(ViewerGlyph glyph);
+
+// What the viewer shows in place of a photo it cannot decode: a torn-picture mark, the
+// words "Não é possível mostrar esta foto" and the file's name, so that the previous
+// photo never stays on screen under the new name.
+QImage UnreadablePhotoPicture(const QString& fileName);
 
 } // namespace vevez

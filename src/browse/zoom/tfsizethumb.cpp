@@ -1,11 +1,15 @@
 #include "tfsizethumb.h"
 
+#include "core/titlewidth.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vevez {
 
@@ -46,7 +50,7 @@ TFSizeThumb::TFSizeThumb(QWidget* parent) : QDialog(parent)
     second->setFixedWidth(50);
     StatusBar1->addWidget(second);
     layout->addWidget(StatusBar1);
-    setFixedSize(219, 113);
+    setFixedSize(std::max(219, TitleFitWidth(windowTitle())), 113);
 
     connect(tbSize, &QSlider::valueChanged, this, &TFSizeThumb::tbSizeChange);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {

@@ -3,11 +3,15 @@
 #include "catalogue/indexupdate.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -224,6 +228,42 @@ TimerPause::~TimerPause()
         mTimer->start();
 }
 
+namespace {
+
+void CreateFolderIn(QFileDialog* dialog)
+{
+    const QString parent = dialog->directory().absolutePath();
+    QInputDialog ask(dialog);
+    ask.setObjectName(QStringLiteral("askNewFolder"));
+    ask.setWindowTitle(QStringLiteral("Criar pasta"));
+    ask.setLabelText(QStringLiteral("Criar pasta em..."));
+    ask.setOkButtonText(QStringLiteral("OK"));
+    ask.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const QString name = ask.textValue().trimmed();
+    if (name.isEmpty())
+        return;
+    // One folder inside the one shown: no separators, no way up or out.
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
+        name.contains(u'\\') || name.contains(QChar(0))) {
+        QMessageBox::warning(
+            dialog, QStringLiteral("Criar pasta"),
+            QStringLiteral("O nome \"%1\" não é válido para uma pasta.").arg(name));
+        return;
+    }
+    const QString made = QDir(parent).filePath(name);
+    if (!QDir(parent).mkdir(name) && !QFileInfo(made).isDir()) {
+        QMessageBox::warning(dialog, QStringLiteral("Criar pasta"),
+                             QStringLiteral("Não foi possível criar a pasta \"%1\" em \"%2\".")
+                                 .arg(name, QDir::toNativeSeparators(parent)));
+        return;
+    }
+    dialog->setDirectory(made);
+}
+
+} // namespace
+
 QString ChooseFolder(QWidget* parent, const QString& statusText, const QString& startFolder)
 {
     QFileDialog dialog(parent, QStringLiteral("Pastas"), startFolder);
@@ -237,6 +277,11 @@ QString ChooseFolder(QWidget* parent, const QString& statusText, const QString& 
     if (auto* create = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
         create->setToolTip(QStringLiteral("Criar pasta"));
         create->setText(QStringLiteral("Criar pasta"));
+        // The new folder is named first, then made and chosen, rather than appearing as
+        // an untitled folder to rename.
+        QObject::disconnect(create, &QToolButton::clicked, nullptr, nullptr);
+        QObject::connect(create, &QToolButton::clicked, &dialog,
+                         [&dialog] { CreateFolderIn(&dialog); });
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

@@ -1,0 +1,338 @@
+#include "cataloguehealth.h"
+
+#include "catalogue.h"
+
+#include "core/logging.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <sqlite3.h>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace vevez {
+namespace {
+
+std::mutex gListMutex;
+thread_local bool tInspecting = false;
+std::vector<std::unique_ptr<CatalogueHealth>>& healthList()
+{
+    static std::vector<std::unique_ptr<CatalogueHealth>> list;
+    return list;
+}
+
+bool isDamageCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Looks at the file again on a pool thread: a damaged page confirmed makes the record
+// damaged; a false alarm (a page of another database) lets writes go on.
+void verifyLater(CatalogueHealth* health)
+{
+    if (health->damaged.load() || health->verifying.exchange(true))
+        return;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) {
+        health->verifying = false;
+        return;
+    }
+    pool->start([health] {
+        QString detail;
+        const CheckResult result = QuickCheck(health->fileName, &detail);
+        if (result == CheckResult::Damaged)
+            ReportDamage(health, detail);
+        else
+            health->suspect = false;
+        health->verifying = false;
+    });
+}
+
+// The engine's error log: every statement that meets a damaged page reports it here,
+// whichever part of the program ran it. It runs inside the engine, so it only sets
+// flags and hands the check to another thread.
+void engineLog(void*, int code, const char* message)
+{
+    if (!isDamageCode(code) || tInspecting)
+        return;
+    std::lock_guard lock(gListMutex);
+    for (const auto& health : healthList()) {
+        if (!health->alive.load() || health->verifying.load())
+            continue;
+        if (!health->suspect.exchange(true))
+            std::fprintf(stderr, "catalogue: engine reports damage (%s); writes held\n",
+                         message ? message : "");
+        verifyLater(health.get());
+    }
+}
+
+// Before the engine starts: the log can only be set up then.
+const bool gEngineLogInstalled = [] {
+    return sqlite3_config(SQLITE_CONFIG_LOG, engineLog, nullptr) == SQLITE_OK;
+}();
+
+int guardWrites(void* data, int action, const char*, const char*, const char*, const char*)
+{
+    const auto* health = static_cast<const CatalogueHealth*>(data);
+    if (!health->damaged.load() && !health->suspect.load())
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+    case SQLITE_ATTACH:
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+} // namespace
+
+ReaderTidy::ReaderTidy(const QString& fileName)
+    : mFileName(fileName), mHadWal(QFileInfo::exists(fileName + QStringLiteral("-wal"))),
+      mHadShm(QFileInfo::exists(fileName + QStringLiteral("-shm")))
+{
+}
+
+ReaderTidy::~ReaderTidy()
+{
+    const QString wal = mFileName + QStringLiteral("-wal");
+    if (mHadWal || QFileInfo(wal).size() > 0)
+        return;
+    QFile::remove(wal);
+    if (!mHadShm)
+        QFile::remove(mFileName + QStringLiteral("-shm"));
+}
+
+ScopedInspection::ScopedInspection() : mOuter(!tInspecting)
+{
+    tInspecting = true;
+}
+
+ScopedInspection::~ScopedInspection()
+{
+    if (mOuter)
+        tInspecting = false;
+}
+
+CatalogueHealth* NewCatalogueHealth(const QString& fileName)
+{
+    if (!gEngineLogInstalled)
+        qCWarning(lcCatalogue) << "engine error log not installed; damage seen at open only";
+    auto health = std::make_unique<CatalogueHealth>();
+    health->fileName = fileName;
+    std::lock_guard lock(gListMutex);
+    healthList().push_back(std::move(health));
+    return healthList().back().get();
+}
+
+void RetireCatalogueHealth(CatalogueHealth* health)
+{
+    health->stop = true;
+    if (health->checker && health->checker->joinable())
+        health->checker->join();
+    std::lock_guard lock(health->mutex);
+    health->alive = false;
+    health->handler = nullptr;
+}
+
+void InstallWriteGuard(sqlite3* handle, CatalogueHealth* health)
+{
+    sqlite3_set_authorizer(handle, guardWrites, health);
+}
+
+namespace {
+int stopRequested(void* data)
+{
+    return static_cast<const std::atomic<bool>*>(data)->load() ? 1 : 0;
+}
+} // namespace
+
+CheckResult QuickCheck(const QString& fileName, QString* detail, const std::atomic<bool>* stop)
+{
+    const ScopedInspection inspection;
+    const ReaderTidy tidy(fileName);
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(fileName);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto finish = [&](CheckResult result, const QString& text) {
+        if (detail)
+            *detail = text;
+        sqlite3_close_v2(db);
+        return result;
+    };
+    if (rc != SQLITE_OK)
+        return finish(isDamageCode(rc) ? CheckResult::Damaged : CheckResult::Unreadable,
+                      QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_busy_timeout(db, 5000);
+    if (stop)
+        sqlite3_progress_handler(db, 10000, stopRequested, const_cast<std::atomic<bool>*>(stop));
+    sqlite3_stmt* statement = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        return finish(isDamageCode(rc) ? CheckResult::Damaged : CheckResult::Unreadable,
+                      QString::fromUtf8(sqlite3_errmsg(db)));
+    QStringList lines;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        lines << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    QString error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        return finish(isDamageCode(rc) ? CheckResult::Damaged : CheckResult::Unreadable, error);
+    if (lines == QStringList{QStringLiteral("ok")})
+        return finish(CheckResult::Sound, {});
+    return finish(CheckResult::Damaged, lines.join(u'\n'));
+}
+
+void ReportDamage(CatalogueHealth* health, const QString& detail)
+{
+    health->damaged = true;
+    std::lock_guard lock(health->mutex);
+    if (health->told || !health->alive.load())
+        return;
+    health->told = true;
+    health->detail = detail;
+    qCWarning(lcCatalogue) << "catalogue damaged, writes stopped:" << health->fileName << detail;
+    // Called under the lock, so that a Catalogue being destroyed waits for it.
+    if (health->handler)
+        health->handler(detail);
+}
+
+bool RefreshBackup(const QString& fileName, const QString& backup, QString* error,
+                   const std::atomic<bool>* stop)
+{
+    const QFileInfo existing(backup);
+    if (existing.exists() &&
+        existing.lastModified().secsTo(QDateTime::currentDateTime()) < 24 * 60 * 60)
+        return true;
+    const QString partial = backup + QStringLiteral(".part");
+    QFile::remove(partial);
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    const QByteArray sourceName = QFile::encodeName(fileName);
+    const QByteArray targetName = QFile::encodeName(partial);
+    int rc = sqlite3_open_v2(sourceName.constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(targetName.constData(), &target,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(source, 5000);
+        // A copy in one piece: the reader holds one moment of the catalogue while the
+        // program goes on writing (the journal keeps the two apart), so the copy never
+        // has to start again.
+        sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                     nullptr);
+        sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+        if (!copy) {
+            rc = sqlite3_errcode(target);
+        } else {
+            // In steps, so that closing the program does not wait for a whole copy.
+            do {
+                rc = sqlite3_backup_step(copy, 1024);
+            } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+                     !(stop && stop->load()));
+            if (rc != SQLITE_DONE && stop && stop->load())
+                rc = SQLITE_INTERRUPT;
+            const int done = sqlite3_backup_finish(copy);
+            rc = rc == SQLITE_DONE ? done : rc;
+        }
+        sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    const QString text = QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(source);
+    sqlite3_close_v2(target);
+    if (rc == SQLITE_OK) {
+        QFile partialFile(partial);
+        if (partialFile.open(QIODevice::ReadWrite)) {
+            partialFile.flush();
+            ::fsync(partialFile.handle());
+            partialFile.close();
+        }
+        if (std::rename(QFile::encodeName(partial).constData(),
+                        QFile::encodeName(backup).constData()) == 0)
+            return true;
+    }
+    QFile::remove(partial);
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The Catalogue's side of it.
+
+void Catalogue::checkInBackground()
+{
+    if (!mHealth || (mHealth->checker && mHealth->checker->joinable()))
+        return;
+    CatalogueHealth* health = mHealth;
+    const QString file = mFileName;
+    const bool check = !mCheckedAtOpen;
+    health->checker = std::make_unique<std::thread>([health, file, check] {
+        // Reading the whole file must not slow the window: the lowest priority.
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 19);
+        QString detail;
+        if (check) {
+            const CheckResult result = QuickCheck(file, &detail, &health->stop);
+            if (result == CheckResult::Damaged)
+                ReportDamage(health, detail);
+            if (result != CheckResult::Sound)
+                return;
+        }
+        QString error;
+        if (!health->damaged.load() &&
+            !RefreshBackup(file, backupFileName(file), &error, &health->stop))
+            qCWarning(lcCatalogue) << "backup copy not made:" << error;
+    });
+}
+
+void Catalogue::waitForCheck()
+{
+    if (mHealth && mHealth->checker && mHealth->checker->joinable())
+        mHealth->checker->join();
+}
+
+void Catalogue::markDamaged(const QString& detail)
+{
+    if (mHealth)
+        ReportDamage(mHealth, detail);
+}
+
+bool Catalogue::isDamaged() const
+{
+    return mHealth && mHealth->damaged.load();
+}
+
+void Catalogue::setDamageHandler(std::function<void(const QString&)> handler)
+{
+    if (!mHealth)
+        return;
+    std::lock_guard lock(mHealth->mutex);
+    mHealth->handler = std::move(handler);
+}
+
+} // namespace vevez

@@ -1,0 +1,248 @@
+#include "exifpatch.h"
+
+#include <optional>
+#include <vector>
+
+namespace vevez::platform {
+
+namespace {
+
+constexpr qsizetype kTiffStart = 6; // after "Exif\0\0"
+constexpr qsizetype kMaxPayload = 0xFFFF - 2;
+
+constexpr quint16 kOrientation = 0x0112;
+constexpr quint16 kImageWidth = 0x0100;
+constexpr quint16 kImageLength = 0x0101;
+constexpr quint16 kExifPointer = 0x8769;
+constexpr quint16 kPixelX = 0xA002;
+constexpr quint16 kPixelY = 0xA003;
+constexpr quint16 kThumbnailOffset = 0x0201;
+constexpr quint16 kThumbnailLength = 0x0202;
+
+constexpr quint16 kShort = 3;
+constexpr quint16 kLong = 4;
+
+struct Entry
+{
+    qsizetype at; // position of the 12-byte entry in the payload
+    quint16 tag;
+    quint16 type;
+    quint32 count;
+};
+
+// A TIFF structure inside the payload; every read is checked against its size.
+class Tiff
+{
+public:
+    explicit Tiff(QByteArray* payload) : mData(payload) {}
+
+    bool open()
+    {
+        if (mData->size() < kTiffStart + 8 || !mData->startsWith(QByteArray("Exif\0\0", 6)))
+            return false;
+        const QByteArray order = mData->mid(kTiffStart, 2);
+        if (order != "II" && order != "MM")
+            return false;
+        mLittle = order == "II";
+        return read16(kTiffStart + 2) == 42;
+    }
+
+    std::optional<quint16> read16(qsizetype at) const
+    {
+        if (at < 0 || at + 2 > mData->size())
+            return std::nullopt;
+        const auto* p = reinterpret_cast<const quint8*>(mData->constData() + at);
+        return mLittle ? quint16(p[0] | (p[1] << 8)) : quint16((p[0] << 8) | p[1]);
+    }
+
+    std::optional<quint32> read32(qsizetype at) const
+    {
+        const auto a = read16(at);
+        const auto b = read16(at + 2);
+        if (!a || !b)
+            return std::nullopt;
+        return mLittle ? (quint32(*b) << 16) | *a : (quint32(*a) << 16) | *b;
+    }
+
+    void write16(qsizetype at, quint16 value)
+    {
+        char* p = mData->data() + at;
+        p[mLittle ? 0 : 1] = char(value & 0xFF);
+        p[mLittle ? 1 : 0] = char(value >> 8);
+    }
+
+    void write32(qsizetype at, quint32 value)
+    {
+        write16(at + (mLittle ? 0 : 2), quint16(value & 0xFFFF));
+        write16(at + (mLittle ? 2 : 0), quint16(value >> 16));
+    }
+
+    // The entries of the directory at a TIFF offset, and the offset of the next one.
+    std::vector<Entry> directory(quint32 offset, quint32* next = nullptr) const
+    {
+        std::vector<Entry> entries;
+        const qsizetype at = kTiffStart + offset;
+        const auto count = read16(at);
+        if (offset < 8 || !count || at + 2 + qsizetype(*count) * 12 + 4 > mData->size())
+            return entries;
+        for (int i = 0; i < *count; ++i) {
+            const qsizetype e = at + 2 + i * 12;
+            entries.push_back({e, *read16(e), *read16(e + 2), *read32(e + 4)});
+        }
+        if (next)
+            *next = *read32(at + 2 + qsizetype(*count) * 12);
+        return entries;
+    }
+
+    // A single inline SHORT or LONG value.
+    std::optional<quint32> number(const Entry& entry) const
+    {
+        if (entry.count != 1)
+            return std::nullopt;
+        if (entry.type == kShort)
+            return read16(entry.at + 8);
+        if (entry.type == kLong)
+            return read32(entry.at + 8);
+        return std::nullopt;
+    }
+
+    bool setNumber(const Entry& entry, quint32 value)
+    {
+        if (entry.count != 1 || (entry.type == kShort && value > 0xFFFF))
+            return false;
+        if (entry.type == kShort)
+            write16(entry.at + 8, quint16(value));
+        else if (entry.type == kLong)
+            write32(entry.at + 8, value);
+        else
+            return false;
+        return true;
+    }
+
+    QByteArray& data() { return *mData; }
+
+private:
+    QByteArray* mData;
+    bool mLittle = true;
+};
+
+const Entry* Find(const std::vector<Entry>& entries, quint16 tag)
+{
+    for (const Entry& entry : entries) {
+        if (entry.tag == tag)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void SwapNumbers(Tiff& tiff, const std::vector<Entry>& entries, quint16 a, quint16 b)
+{
+    const Entry* first = Find(entries, a);
+    const Entry* second = Find(entries, b);
+    if (!first || !second)
+        return;
+    const auto x = tiff.number(*first);
+    const auto y = tiff.number(*second);
+    if (!x || !y)
+        return;
+    // Only when both fit their fields, so the pair never ends half swapped.
+    if ((first->type == kShort && *y > 0xFFFF) || (second->type == kShort && *x > 0xFFFF))
+        return;
+    tiff.setNumber(*first, *y);
+    tiff.setNumber(*second, *x);
+}
+
+// Turns the thumbnail described by IFD1; returns whether it was replaced.
+bool TurnThumbnail(Tiff& tiff, const std::vector<Entry>& ifd1,
+                   const std::function<QByteArray(const QByteArray&)>& turn)
+{
+    const Entry* offsetEntry = Find(ifd1, kThumbnailOffset);
+    const Entry* lengthEntry = Find(ifd1, kThumbnailLength);
+    if (!offsetEntry || !lengthEntry)
+        return false;
+    const auto offset = tiff.number(*offsetEntry);
+    const auto length = tiff.number(*lengthEntry);
+    QByteArray& data = tiff.data();
+    if (!offset || !length || *length == 0 ||
+        kTiffStart + qsizetype(*offset) + qsizetype(*length) > data.size())
+        return false;
+    const QByteArray turned = turn(data.mid(kTiffStart + *offset, *length));
+    if (turned.isEmpty())
+        return false;
+    if (turned.size() <= qsizetype(*length)) {
+        // In its old place; the bytes it no longer needs are cleared.
+        QByteArray padded = turned;
+        padded.append(QByteArray(*length - turned.size(), '\0'));
+        data.replace(kTiffStart + *offset, *length, padded);
+        return tiff.setNumber(*lengthEntry, quint32(turned.size()));
+    }
+    // After everything else, on a word boundary, if the segment can hold it.
+    qsizetype at = data.size();
+    const qsizetype pad = (at - kTiffStart) % 2;
+    if (at + pad + turned.size() > kMaxPayload)
+        return false;
+    data.append(QByteArray(pad, '\0'));
+    at += pad;
+    data.append(turned);
+    return tiff.setNumber(*offsetEntry, quint32(at - kTiffStart)) &&
+           tiff.setNumber(*lengthEntry, quint32(turned.size()));
+}
+
+} // namespace
+
+int ExifOrientation(const QByteArray& exifPayload)
+{
+    QByteArray copy = exifPayload;
+    Tiff tiff(&copy);
+    if (!tiff.open())
+        return 1;
+    const auto ifd0 = tiff.read32(kTiffStart + 4);
+    if (!ifd0)
+        return 1;
+    const std::vector<Entry> entries = tiff.directory(*ifd0);
+    const Entry* orientation = Find(entries, kOrientation);
+    if (!orientation || orientation->type != kShort || orientation->count < 1)
+        return 1;
+    const auto value = tiff.read16(orientation->at + 8);
+    return value && *value >= 1 && *value <= 8 ? int(*value) : 1;
+}
+
+bool PatchTurnedExif(QByteArray* exifPayload, bool swapAxes,
+                     const std::function<QByteArray(const QByteArray&)>& turnThumbnail)
+{
+    QByteArray work = *exifPayload;
+    Tiff tiff(&work);
+    if (!tiff.open())
+        return false;
+    const auto ifd0Offset = tiff.read32(kTiffStart + 4);
+    if (!ifd0Offset)
+        return false;
+    quint32 ifd1Offset = 0;
+    const std::vector<Entry> ifd0 = tiff.directory(*ifd0Offset, &ifd1Offset);
+    if (ifd0.empty())
+        return false;
+
+    if (const Entry* orientation = Find(ifd0, kOrientation);
+        orientation && orientation->type == kShort)
+        tiff.write16(orientation->at + 8, 1);
+    if (swapAxes) {
+        if (const Entry* pointer = Find(ifd0, kExifPointer)) {
+            if (const auto offset = tiff.number(*pointer))
+                SwapNumbers(tiff, tiff.directory(*offset), kPixelX, kPixelY);
+        }
+    }
+    if (ifd1Offset != 0) {
+        const std::vector<Entry> ifd1 = tiff.directory(ifd1Offset);
+        if (TurnThumbnail(tiff, ifd1, turnThumbnail)) {
+            if (const Entry* orientation = Find(ifd1, kOrientation);
+                orientation && orientation->type == kShort)
+                tiff.write16(orientation->at + 8, 1);
+            if (swapAxes)
+                SwapNumbers(tiff, ifd1, kImageWidth, kImageLength);
+        }
+    }
+    *exifPayload = work;
+    return true;
+}
+
+} // namespace vevez::platform

@@ -1,0 +1,317 @@
+// Files that are not sound Vevez catalogues: another program's database, a damaged
+// catalogue (at start and while open), a full disk. None of them may be written into.
+
+#include "catalogue/catalogue.h"
+#include "catalogue_files.h"
+
+#include "support/tempdir.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QThread>
+
+#include <atomic>
+#include <unistd.h>
+
+using namespace vevez;
+
+namespace {
+
+class CatalogueSafetyTest : public TempDirTest
+{
+protected:
+    QString dbFile() const { return path(QStringLiteral("vevez.db")); }
+};
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(CatalogueSafetyTest, DatabasesOfOtherProgramsAreRefusedByteIdentical)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"a table called AuxThumb of its own",
+         [](const QString& f) {
+             RawExec(f, "CREATE TABLE AuxThumb (x TEXT); INSERT INTO AuxThumb VALUES ('y');");
+         }},
+        {"another program's tables and version",
+         [](const QString& f) {
+             RawExec(f, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                        "INSERT INTO notes (body) VALUES ('lista de compras');"
+                        "PRAGMA user_version = 7;");
+         }},
+        {"our tables under another program's mark",
+         [](const QString& f) {
+             MakeCatalogue(f, 10);
+             RawExec(f, "PRAGMA journal_mode = DELETE; PRAGMA application_id = 1234567;");
+         }},
+        {"our tables without a version",
+         [](const QString& f) {
+             MakeCatalogue(f, 10);
+             RawExec(f, "PRAGMA journal_mode = DELETE; PRAGMA application_id = 0;"
+                        "PRAGMA user_version = 0;");
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("outro%1.db").arg(n++));
+        c.make(file);
+        const QByteArray before = read(file);
+        ASSERT_FALSE(before.isEmpty());
+
+        Catalogue catalogue;
+        QString error;
+        EXPECT_FALSE(catalogue.open(file, &error));
+        EXPECT_EQ(catalogue.openFailure(), OpenFailure::Foreign);
+        EXPECT_TRUE(error.contains(QStringLiteral("outro programa"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("não foi alterado"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        EXPECT_EQ(read(file), before);
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+        EXPECT_EQ(RawValue(file, "PRAGMA journal_mode"), QStringLiteral("delete"));
+    }
+}
+
+TEST_F(CatalogueSafetyTest, CataloguesCarryTheMarkAndEarlierOnesGetItWithTheirUpdate)
+{
+    MakeCatalogue(dbFile(), 10);
+    EXPECT_EQ(RawValue(dbFile(), "PRAGMA application_id").toInt(), kCatalogueApplicationId);
+
+    // A catalogue of an earlier Vevez: its tables and version, no mark yet.
+    ASSERT_TRUE(RawExec(dbFile(), "PRAGMA application_id = 0; PRAGMA user_version = 3;"));
+    Catalogue catalogue;
+    QString error;
+    ASSERT_TRUE(catalogue.open(dbFile(), &error)) << error.toStdString();
+    EXPECT_EQ(RawValue(dbFile(), "PRAGMA application_id").toInt(), kCatalogueApplicationId);
+    EXPECT_EQ(RawValue(dbFile(), "PRAGMA user_version").toInt(), Catalogue::schemaVersion());
+    EXPECT_EQ(RawValue(dbFile(), "SELECT count(*) FROM AuxThumb").toInt(), 10);
+    // The copy made before the update is the file as it was.
+    EXPECT_EQ(RawValue(dbFile() + ".v3.bak", "PRAGMA application_id").toInt(), 0);
+}
+
+TEST_F(CatalogueSafetyTest, DamagedCataloguesAreRefusedAtStartAndLeftAsTheyAre)
+{
+    MakeCatalogue(dbFile());
+    const QByteArray sound = read(dbFile());
+    const int pages = int(sound.size() / 4096);
+    ASSERT_GT(pages, 20);
+    for (int variant = 0; variant < 10; ++variant) {
+        SCOPED_TRACE(variant);
+        // Ten pages spread over the file, never the first.
+        const int page = 1 + variant * (pages - 1) / 10;
+        const QByteArray damaged = DamagedCopy(sound, page, 1000 + variant);
+        const QString file = write(QStringLiteral("danificado%1.db").arg(variant), damaged);
+
+        Catalogue catalogue;
+        QString error;
+        EXPECT_FALSE(catalogue.open(file, &error)) << "page " << page;
+        EXPECT_EQ(catalogue.openFailure(), OpenFailure::Damaged);
+        EXPECT_TRUE(error.contains(QStringLiteral("danificado"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("cópia de segurança"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("reconstruir o índice de fotos")))
+            << error.toStdString();
+        EXPECT_EQ(read(file), damaged);
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+    }
+}
+
+// "database disk image is malformed" met by any statement: writing stops at once, on
+// every connection, and the user is told.
+TEST_F(CatalogueSafetyTest, DamageMetWhileOpenStopsEveryWrite)
+{
+    MakeCatalogue(dbFile());
+    Catalogue catalogue;
+    QString error;
+    ASSERT_TRUE(catalogue.open(dbFile(), &error)) << error.toStdString();
+    std::atomic<int> told{0};
+    catalogue.setDamageHandler([&](const QString&) { ++told; });
+    ASSERT_TRUE(Exec(catalogue.database(),
+                     "INSERT INTO PastasFavoritas (local, NomeFavoritas) "
+                     "VALUES (1, 'antes')",
+                     {}));
+    RunQuery(catalogue.database(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    catalogue.closeThreadConnection();
+
+    // The disk garbles a page of the photo index under the running program.
+    const QByteArray damaged = DamagedCopy(read(dbFile()), PageOf(dbFile(), "AuxThumb"), 7);
+    {
+        QFile file(dbFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(damaged);
+    }
+    QSqlQuery scan = RunQuery(catalogue.database(),
+                              QStringLiteral("SELECT count(*), sum(length(thumb)) FROM AuxThumb"));
+    EXPECT_TRUE(scan.lastError().isValid());
+    scan.finish();
+    ASSERT_TRUE(WaitFor([&] { return told.load() > 0; }));
+    EXPECT_TRUE(catalogue.isDamaged());
+
+    // Writes from this thread and from another are refused; the file stays as it is.
+    QString refused;
+    EXPECT_FALSE(Exec(catalogue.database(),
+                      "INSERT INTO PastasFavoritas (local, NomeFavoritas) "
+                      "VALUES (1, 'depois')",
+                      {}, &refused));
+    EXPECT_FALSE(Exec(catalogue.database(), "DELETE FROM Favoritas", {}));
+    bool otherThread = true;
+    std::thread([&] {
+        otherThread =
+            Exec(catalogue.database(), "UPDATE PastasFavoritas SET NomeFavoritas = 'x'", {});
+        catalogue.closeThreadConnection();
+    }).join();
+    EXPECT_FALSE(otherThread);
+    catalogue.closeThreadConnection();
+    EXPECT_EQ(read(dbFile()), damaged);
+    EXPECT_EQ(QFileInfo(dbFile() + "-wal").size(), 0);
+    EXPECT_EQ(told.load(), 1);
+}
+
+// A catalogue too large to be checked at every start is checked in the background; a
+// session that did not end cleanly has it checked before it opens.
+TEST_F(CatalogueSafetyTest, LargeCatalogueIsCheckedInTheBackgroundThenAtTheNextStart)
+{
+    MakeCatalogue(dbFile());
+    ASSERT_TRUE(RawExec(dbFile(), "INSERT INTO FavoritasNet (stars, Descricao, thumb) "
+                                  "VALUES (2, 'grande', zeroblob(70 * 1024 * 1024));"
+                                  "PRAGMA wal_checkpoint(TRUNCATE);"));
+    const QByteArray damaged = DamagedCopy(read(dbFile()), PageOf(dbFile(), "Favoritas"), 3);
+    write(QStringLiteral("vevez.db"), damaged);
+    {
+        Catalogue catalogue;
+        QString error;
+        ASSERT_TRUE(catalogue.open(dbFile(), &error)) << error.toStdString();
+        EXPECT_FALSE(catalogue.checkedAtOpen());
+        std::atomic<int> told{0};
+        catalogue.setDamageHandler([&](const QString&) { ++told; });
+        catalogue.checkInBackground();
+        catalogue.waitForCheck();
+        EXPECT_EQ(told.load(), 1);
+        EXPECT_TRUE(catalogue.isDamaged());
+        EXPECT_FALSE(Exec(catalogue.database(),
+                          "INSERT INTO PastasFavoritas (local, "
+                          "NomeFavoritas) VALUES (1, 'x')",
+                          {}));
+        EXPECT_FALSE(QFile::exists(Catalogue::backupFileName(dbFile())));
+    }
+    EXPECT_EQ(read(dbFile()), damaged);
+    // The session ended with the file damaged: the next start checks before opening.
+    ASSERT_TRUE(QFile::exists(Catalogue::sessionMarkerName(dbFile())));
+    Catalogue again;
+    QString error;
+    EXPECT_FALSE(again.open(dbFile(), &error));
+    EXPECT_EQ(again.openFailure(), OpenFailure::Damaged);
+    EXPECT_EQ(read(dbFile()), damaged);
+}
+
+TEST_F(CatalogueSafetyTest, DamagedCatalogueIsReplacedByItsBackupOrRebuilt)
+{
+    MakeCatalogue(dbFile());
+    {
+        // A sound catalogue gets its backup copy from the background check.
+        Catalogue catalogue;
+        QString error;
+        ASSERT_TRUE(catalogue.open(dbFile(), &error)) << error.toStdString();
+        catalogue.checkInBackground();
+        catalogue.waitForCheck();
+        ASSERT_TRUE(QFile::exists(Catalogue::backupFileName(dbFile())));
+        ASSERT_TRUE(Exec(catalogue.database(),
+                         "INSERT INTO PastasFavoritas (local, "
+                         "NomeFavoritas) VALUES (0, 'Depois da cópia')",
+                         {}));
+        RunQuery(catalogue.database(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    const QByteArray damaged = DamagedCopy(read(dbFile()), PageOf(dbFile(), "AuxThumb"), 11);
+
+    struct Case
+    {
+        bool fromBackup;
+        int folders;    // favourite folders afterwards
+        int photos;     // index rows afterwards
+        int nextNumber; // of the next favourite folder
+    };
+    for (const Case& c : {Case{false, 3, 0, 4}, Case{true, 2, 300, 3}}) {
+        SCOPED_TRACE(c.fromBackup ? "backup" : "rebuild");
+        write(QStringLiteral("vevez.db"), damaged);
+        QFile::remove(dbFile() + ".danificado");
+        QString kept;
+        QString error;
+        ASSERT_TRUE(ReplaceDamagedCatalogue(dbFile(), c.fromBackup, &kept, &error))
+            << error.toStdString();
+        EXPECT_EQ(kept, dbFile() + ".danificado");
+        EXPECT_EQ(read(kept), damaged);
+
+        Catalogue catalogue;
+        ASSERT_TRUE(catalogue.open(dbFile(), &error)) << error.toStdString();
+        const QSqlDatabase db = catalogue.database();
+        auto count = [&](const char* sql) {
+            QSqlQuery q = RunQuery(db, QString::fromLatin1(sql));
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        EXPECT_EQ(count("SELECT count(*) FROM PastasFavoritas"), c.folders);
+        EXPECT_EQ(count("SELECT count(*) FROM Favoritas"), 3);
+        EXPECT_EQ(count("SELECT count(*) FROM AuxThumb"), c.photos);
+        // Folder numbers already given are never given again.
+        ASSERT_TRUE(
+            Exec(db, "INSERT INTO PastasFavoritas (local, NomeFavoritas) VALUES (1, 'n')", {}));
+        EXPECT_EQ(count("SELECT max(StarNumber) FROM PastasFavoritas"), c.nextNumber);
+    }
+}
+
+// A full disk is a full disk, not a damaged catalogue. Needs a small disk of its own:
+// a tmpfs, which only root may mount.
+TEST_F(CatalogueSafetyTest, FullDiskIsReportedAsSuchAndTheCatalogueIsLeftAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    MakeCatalogue(path(QStringLiteral("antigo.db")), 20);
+    ASSERT_TRUE(RawExec(path(QStringLiteral("antigo.db")),
+                        "PRAGMA journal_mode = DELETE; PRAGMA user_version = 3;"));
+    const QByteArray older = read(path(QStringLiteral("antigo.db")));
+
+    const QString disk = path(QStringLiteral("disco"));
+    QDir().mkpath(disk);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=1m", "tmpfs", disk}),
+        0);
+    struct Unmount
+    {
+        QString disk;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {disk}); }
+    } unmount{disk};
+
+    const QString existing = disk + QStringLiteral("/antigo.db");
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("antigo.db")), existing));
+    {
+        QFile filler(disk + QStringLiteral("/enche"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+    for (const QString& file : QStringList{disk + QStringLiteral("/novo.db"), existing}) {
+        SCOPED_TRACE(file.toStdString());
+        Catalogue catalogue;
+        QString error;
+        EXPECT_FALSE(catalogue.open(file, &error));
+        EXPECT_EQ(catalogue.openFailure(), OpenFailure::DiskFull);
+        EXPECT_TRUE(error.contains(QStringLiteral("está cheio"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("danificado"))) << error.toStdString();
+    }
+    EXPECT_EQ(read(existing), older);
+}
