@@ -227,7 +227,10 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
             select(w().IVThumb, 0);
         },
         [&] {
+            // Back on "Pastas" the folder is listed again; the music bar comes after.
             w().PagC->setCurrentWidget(w().TSPastas);
+            ASSERT_TRUE(WaitFor(
+                [&] { return !w().mListingBusy && w().IVThumb->thumbModel()->rowCount() == 3; }));
             w().JvXMusica->header()->click();
         },
         [&] {
@@ -372,9 +375,8 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     EXPECT_TRUE(w().mChronological);
     w().mnuVerCronolog->trigger();
     EXPECT_FALSE(w().mChronological);
-    ASSERT_TRUE(WaitFor([&] {
-        return !w().mListing->isRunning() && w().IVThumb->thumbModel()->rowCount() == 3;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !w().mListing->isRunning() && w().IVThumb->thumbModel()->rowCount() == 3; }));
     const bool histogram = w().PanelHist->isVisible();
     w().mnuHistograma->trigger();
     EXPECT_NE(w().PanelHist->isVisible(), histogram);
@@ -625,8 +627,7 @@ TEST_F(FolderDialogTest, NewFolderIsNamedAtThePromptThenChosen)
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (++ticks > 300 && modal) { // never hang: whatever is open gives up
-            ADD_FAILURE() << "stuck at step " << step << " in "
-                          << modal->metaObject()->className();
+            ADD_FAILURE() << "stuck at step " << step << " in " << modal->metaObject()->className();
             static_cast<QDialog*>(modal)->reject();
             return;
         }
