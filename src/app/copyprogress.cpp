@@ -36,8 +36,10 @@ TFCopyProgress::TFCopyProgress(const QString& title, TransferJob* job, QWidget* 
     btCancelCopy = new QPushButton(QStringLiteral("Cancelar"), this);
     btCancelCopy->setObjectName(QStringLiteral("btCancelCopy"));
     layout->addWidget(btCancelCopy, 0, Qt::AlignHCenter);
-    // Wide enough for the title of two long folder names on one or two lines.
-    setMinimumWidth(std::min(520, std::max(360, fontMetrics().horizontalAdvance(title) / 2 + 40)));
+    // Wide enough for the title bar to show the whole title, within a screen's width.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(std::clamp(QFontMetrics(titleFont).horizontalAdvance(title) + 140, 380, 900));
 
     connect(btCancelCopy, &QPushButton::clicked, this, [this, job] {
         btCancelCopy->setEnabled(false);

@@ -76,8 +76,9 @@ void TFMain::BuildBrowser()
         pbarThumbs->setValue(0);
         pbarThumbs->show();
     });
+    // A folder's cells take their places in name order as they come.
     connect(mListing, &FolderListing::cellsReady, this, [this](const QList<ThumbCell>& cells) {
-        mCurrentListing->appendInNameOrder(mListingTicket, cells);
+        mCurrentListing->append(mListingTicket, cells, CurrentListing::Order::ByName);
     });
     connect(mListing, &FolderListing::progress, this, [this](int position) {
         if (mCurrentListing->isCurrent(mListingTicket))

@@ -100,8 +100,9 @@ void TFMain::btChartClick()
     UpdateToolbar();
     if (!mChronological) {
         mnuVerCronolog->setText(QStringLiteral("Visualizar Cronológicamente"));
+        // Entering "Pastas" may list the folder already; it is listed once.
         PagC->setCurrentWidget(TSPastas);
-        if (!mCurrentFolder.isEmpty())
+        if (!mCurrentFolder.isEmpty() && mCurrentListing->kind() != ViewKind::Folder)
             OpenFolder(mCurrentFolder);
         return;
     }

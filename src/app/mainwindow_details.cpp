@@ -10,8 +10,8 @@
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "core/settings.h"
-#include "messages.h"
 #include "favourites/favourites.h"
+#include "messages.h"
 #include "platform/photorotation.h"
 
 #include <QAction>

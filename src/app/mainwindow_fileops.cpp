@@ -114,12 +114,18 @@ void TFMain::mnuColarClick()
 void TFMain::btCopiarClick()
 {
     // What is exported, and its description, are taken before the folder dialog.
+    // With fewer than two cells (or rows) selected, the whole view is exported: the
+    // music list's rows, the search results or the thumbnails shown.
     const bool music = mLeftMode == 1 && musicFilesHook;
     const bool results = !music && mCurrentListing->resultsShown();
-    // With fewer than two cells or rows selected, the whole view or list is exported.
-    QStringList files = music ? musicFilesHook(false) : mCurrentListing->commandFiles();
-    if (music && files.size() < 2)
-        files = musicFilesHook(true);
+    QStringList files;
+    if (music) {
+        files = musicFilesHook(false);
+        if (files.size() < 2)
+            files = musicFilesHook(true);
+    } else {
+        files = mCurrentListing->commandFiles();
+    }
     const QString description =
         results ? QStringLiteral("Pesquisa por dados EXIF")
         : music ? (files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteDir().dirName())

@@ -28,19 +28,14 @@ int CurrentListing::show(ViewKind kind, const QString& place, const QString& cap
     return mTicket;
 }
 
-bool CurrentListing::append(int ticket, const QList<ThumbCell>& cells)
+bool CurrentListing::append(int ticket, const QList<ThumbCell>& cells, Order order)
 {
     if (ticket != mTicket || !mModel)
         return false;
-    mModel->append(cells);
-    return true;
-}
-
-bool CurrentListing::appendInNameOrder(int ticket, const QList<ThumbCell>& cells)
-{
-    if (ticket != mTicket || !mModel)
-        return false;
-    mModel->insertInNameOrder(cells);
+    if (order == Order::ByName)
+        mModel->insertInNameOrder(cells);
+    else
+        mModel->append(cells);
     return true;
 }
 

@@ -53,11 +53,10 @@ public:
     int ticket() const { return mTicket; }
     bool isCurrent(int ticket) const { return ticket == mTicket; }
 
-    // Adds cells of the listing with the ticket; false (and nothing added) when that
-    // listing is no longer the one shown.
-    bool append(int ticket, const QList<ThumbCell>& cells);
-    // The same for a folder listing: each cell takes its place in name order.
-    bool appendInNameOrder(int ticket, const QList<ThumbCell>& cells);
+    // Adds cells of the listing with the ticket, at the end or each in its place in name
+    // order; false (and nothing added) when that listing is no longer the one shown.
+    enum class Order { AtEnd, ByName };
+    bool append(int ticket, const QList<ThumbCell>& cells, Order order = Order::AtEnd);
 
     // The EXIF search results shown over the main view (or hidden again). While they are
     // shown, the files below are theirs; the main view keeps its listing underneath.

@@ -231,7 +231,10 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
             select(w().IVThumb, 0);
         },
         [&] {
+            // Back on "Pastas" the folder is listed again; the music bar comes after.
             w().PagC->setCurrentWidget(w().TSPastas);
+            ASSERT_TRUE(WaitFor(
+                [&] { return !w().mListingBusy && w().IVThumb->thumbModel()->rowCount() == 3; }));
             w().JvXMusica->header()->click();
             // The music folder is listed with the toolbar locked.
             ASSERT_TRUE(WaitFor([&] { return w().ToolBarBtn->isEnabled(); }));

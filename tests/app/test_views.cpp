@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -312,6 +313,15 @@ TEST_F(ViewsTest, RecyclingInTheChronologicalViewTakesTheCellsAway)
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("share/Trash/files/")) +
                                   QFileInfo(binned).fileName()));
     EXPECT_TRUE(w.mChronological);
+
+    // Back to folders: the folder is listed, once, without the trashed photo.
+    QSignalSpy listings(w.mListing, &FolderListing::started);
+    w.btFolders->click();
+    ASSERT_TRUE(waitForCells(2));
+    EXPECT_FALSE(cellFiles().contains(binned));
+    EXPECT_EQ(w.mCurrentListing->kind(), ViewKind::Folder);
+    QTest::qWait(100);
+    EXPECT_EQ(listings.count(), 1);
 }
 
 // Turning a photo in the details column turns its cell where it is shown, and the view
