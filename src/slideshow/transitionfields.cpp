@@ -313,7 +313,7 @@ float bars(const FieldPoint& p, int variant)
 struct Row
 {
     int effect;
-    FieldSpec spec;
+    FieldSpec recipe;
 };
 
 constexpr Blocks kPx = Blocks::Pixel;
@@ -412,16 +412,16 @@ const Row kRows[] = {
 
 } // namespace
 
-bool FieldSpecOf(int effect, FieldSpec* spec)
+bool FieldSpecOf(int effect, FieldSpec* recipe)
 {
     // Shredded 91 ... 110 follow the order of ShredFrom.
     if (effect >= 91 && effect <= 110) {
-        *spec = {shred, effect - 91, Blocks::Square, kShredGrid, kShredJitter};
+        *recipe = {shred, effect - 91, Blocks::Square, kShredGrid, kShredJitter};
         return true;
     }
     for (const Row& row : kRows) {
         if (row.effect == effect) {
-            *spec = row.spec;
+            *recipe = row.recipe;
             return true;
         }
     }

@@ -291,7 +291,7 @@ void rotatingShape(QPainter& painter, const QImage& from, const QImage& to, doub
 struct Row
 {
     int effect;
-    MotionSpec spec;
+    MotionSpec recipe;
 };
 
 const Row kRows[] = {
@@ -361,11 +361,11 @@ const Row kRows[] = {
 
 } // namespace
 
-bool MotionSpecOf(int effect, MotionSpec* spec)
+bool MotionSpecOf(int effect, MotionSpec* recipe)
 {
     for (const Row& row : kRows) {
         if (row.effect == effect) {
-            *spec = row.spec;
+            *recipe = row.recipe;
             return true;
         }
     }

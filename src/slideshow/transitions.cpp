@@ -19,18 +19,18 @@ namespace detail {
 
 EffectSpec SpecOf(int effect)
 {
-    EffectSpec spec;
+    EffectSpec recipe;
     if (effect < 1 || effect > kEffectCount)
-        return spec;
+        return recipe;
     if (effect <= 4) {
-        spec.family = Family::Blend;
-        spec.blend = BlendMode(effect - 1);
-    } else if (FieldSpecOf(effect, &spec.field)) {
-        spec.family = Family::Field;
-    } else if (MotionSpecOf(effect, &spec.motion)) {
-        spec.family = Family::Motion;
+        recipe.family = Family::Blend;
+        recipe.blend = BlendMode(effect - 1);
+    } else if (FieldSpecOf(effect, &recipe.field)) {
+        recipe.family = Family::Field;
+    } else if (MotionSpecOf(effect, &recipe.motion)) {
+        recipe.family = Family::Motion;
     }
-    return spec;
+    return recipe;
 }
 
 } // namespace detail
@@ -66,7 +66,7 @@ uint16_t toStep(float threshold)
     return uint16_t(std::clamp(threshold, 0.0f, 1.0f) * (kSteps - 1));
 }
 
-void buildMap(ThresholdMap* map, const FieldSpec& spec)
+void buildMap(ThresholdMap* map, const FieldSpec& recipe)
 {
     const int w = map->size.width(), h = map->size.height();
     map->steps.assign(size_t(w) * size_t(h), 0);
@@ -77,11 +77,11 @@ void buildMap(ThresholdMap* map, const FieldSpec& spec)
         point.v = v;
         point.index = index;
         point.random = hashUnit(bx, by, uint32_t(map->effect));
-        const float base = spec.fn(point, spec.variant);
-        return toStep((1 - spec.jitter) * base + spec.jitter * point.random);
+        const float base = recipe.fn(point, recipe.variant);
+        return toStep((1 - recipe.jitter) * base + recipe.jitter * point.random);
     };
     uint16_t* out = map->steps.data();
-    switch (spec.blocks) {
+    switch (recipe.blocks) {
     case Blocks::Pixel:
         for (int y = 0; y < h; ++y) {
             const float v = (y + 0.5f) / h;
@@ -90,7 +90,7 @@ void buildMap(ThresholdMap* map, const FieldSpec& spec)
         }
         break;
     case Blocks::Square: {
-        const int side = std::max(1, int(std::lround(double(std::min(w, h)) / spec.grid)));
+        const int side = std::max(1, int(std::lround(double(std::min(w, h)) / recipe.grid)));
         for (int by = 0; by * side < h; ++by) {
             const int y0 = by * side, y1 = std::min(h, y0 + side);
             const float v = (y0 + (y1 - y0) / 2.0f) / h;
@@ -105,16 +105,16 @@ void buildMap(ThresholdMap* map, const FieldSpec& spec)
     }
     case Blocks::VerticalStrips:
         for (int x = 0; x < w; ++x) {
-            const int strip = x * spec.grid / w;
-            const uint16_t step = value((strip + 0.5f) / spec.grid, 0.5f, strip, 0, strip);
+            const int strip = x * recipe.grid / w;
+            const uint16_t step = value((strip + 0.5f) / recipe.grid, 0.5f, strip, 0, strip);
             for (int y = 0; y < h; ++y)
                 out[size_t(y) * w + x] = step;
         }
         break;
     case Blocks::HorizontalStrips:
         for (int y = 0; y < h; ++y) {
-            const int strip = y * spec.grid / h;
-            const uint16_t step = value(0.5f, (strip + 0.5f) / spec.grid, 0, strip, strip);
+            const int strip = y * recipe.grid / h;
+            const uint16_t step = value(0.5f, (strip + 0.5f) / recipe.grid, 0, strip, strip);
             std::fill(out + size_t(y) * w, out + size_t(y + 1) * w, step);
         }
         break;
@@ -125,7 +125,7 @@ void buildMap(ThresholdMap* map, const FieldSpec& spec)
 // so the last few are kept: a transition builds its picture once, at its first frame
 // (or ahead of time through WarmTransition), and every frame only compares. Pictures are
 // built outside the lock; two threads building the same one at once both succeed.
-std::shared_ptr<const ThresholdMap> thresholdMap(int effect, const FieldSpec& spec,
+std::shared_ptr<const ThresholdMap> thresholdMap(int effect, const FieldSpec& recipe,
                                                  const QSize& size)
 {
     static std::mutex lock;
@@ -142,7 +142,7 @@ std::shared_ptr<const ThresholdMap> thresholdMap(int effect, const FieldSpec& sp
     auto map = std::make_shared<ThresholdMap>();
     map->effect = effect;
     map->size = size;
-    buildMap(map.get(), spec);
+    buildMap(map.get(), recipe);
     const std::lock_guard guard(lock);
     cache.push_front(map);
     while (cache.size() > 4)
@@ -218,13 +218,13 @@ void renderBlend(QImage* frame, BlendMode mode, const QImage& from, const QImage
     }
 }
 
-void renderField(QImage* frame, int effect, const FieldSpec& spec, const QImage& from,
+void renderField(QImage* frame, int effect, const FieldSpec& recipe, const QImage& from,
                  const QImage& to, double p)
 {
-    const std::shared_ptr<const ThresholdMap> map = thresholdMap(effect, spec, frame->size());
+    const std::shared_ptr<const ThresholdMap> map = thresholdMap(effect, recipe, frame->size());
     const int w = frame->width();
     const uint16_t* steps = map->steps.data();
-    if (spec.soft <= 0) {
+    if (recipe.soft <= 0) {
         const uint32_t limit = uint32_t(std::lround(std::clamp(p, 0.0, 1.0) * kSteps));
         for (int y = 0; y < frame->height(); ++y) {
             const auto* pa = reinterpret_cast<const uint32_t*>(from.constScanLine(y));
@@ -239,8 +239,8 @@ void renderField(QImage* frame, int effect, const FieldSpec& spec, const QImage&
     // A soft edge: a band of the given width runs ahead of full cover; the band's pixels
     // mix the two pictures. Scaled so that progress 1 covers everything. Worked in
     // threshold steps with whole numbers: most pixels are wholly old or wholly new.
-    const int band = std::max(1, int(std::lround(spec.soft * (kSteps - 1))));
-    const int front = int(std::lround(std::clamp(p, 0.0, 1.0) * (1 + spec.soft) * (kSteps - 1)));
+    const int band = std::max(1, int(std::lround(recipe.soft * (kSteps - 1))));
+    const int front = int(std::lround(std::clamp(p, 0.0, 1.0) * (1 + recipe.soft) * (kSteps - 1)));
     const int64_t scale = (int64_t(256) << 16) / band;
     for (int y = 0; y < frame->height(); ++y) {
         const auto* pa = reinterpret_cast<const uint32_t*>(from.constScanLine(y));
@@ -290,16 +290,16 @@ void RenderTransitionInto(QImage* frame, int effect, const QImage& fromPicture,
     const QImage from = PrepareTransitionPicture(fromPicture, size);
     const QImage to = PrepareTransitionPicture(toPicture, size);
     const double p = std::isnan(progress) ? 1.0 : std::clamp(progress, 0.0, 1.0);
-    const EffectSpec spec = detail::SpecOf(effect);
-    switch (spec.family) {
+    const EffectSpec recipe = detail::SpecOf(effect);
+    switch (recipe.family) {
     case Family::None:
         copyPicture(frame, to);
         return;
     case Family::Blend:
-        renderBlend(frame, spec.blend, from, to, p);
+        renderBlend(frame, recipe.blend, from, to, p);
         return;
     case Family::Field:
-        renderField(frame, effect, spec.field, from, to, p);
+        renderField(frame, effect, recipe.field, from, to, p);
         return;
     case Family::Motion: {
         if (p <= 0) {
@@ -311,7 +311,7 @@ void RenderTransitionInto(QImage* frame, int effect, const QImage& fromPicture,
             return;
         }
         QPainter painter(frame);
-        spec.motion.fn(painter, from, to, p, spec.motion.dx, spec.motion.dy);
+        recipe.motion.fn(painter, from, to, p, recipe.motion.dx, recipe.motion.dy);
         return;
     }
     }
@@ -319,9 +319,9 @@ void RenderTransitionInto(QImage* frame, int effect, const QImage& fromPicture,
 
 void WarmTransition(int effect, const QSize& size)
 {
-    const detail::EffectSpec spec = detail::SpecOf(effect);
-    if (spec.family == detail::Family::Field && !size.isEmpty())
-        thresholdMap(effect, spec.field, size);
+    const detail::EffectSpec recipe = detail::SpecOf(effect);
+    if (recipe.family == detail::Family::Field && !size.isEmpty())
+        thresholdMap(effect, recipe.field, size);
 }
 
 QImage RenderTransition(int effect, const QImage& from, const QImage& to, double progress)

@@ -66,11 +66,11 @@ struct EffectSpec
     MotionSpec motion;
 };
 
-// The spec of effect number 1 ... 163 (Family::None for any other number).
+// The recipe of effect number 1 ... 163 (Family::None for any other number).
 EffectSpec SpecOf(int effect);
 
 // The field effects' table and the motion effects' table, filled in by their own files.
-bool FieldSpecOf(int effect, FieldSpec* spec);
-bool MotionSpecOf(int effect, MotionSpec* spec);
+bool FieldSpecOf(int effect, FieldSpec* recipe);
+bool MotionSpecOf(int effect, MotionSpec* recipe);
 
 } // namespace vevez::slideshow::detail
