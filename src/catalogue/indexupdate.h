@@ -105,7 +105,7 @@ private:
         QString file;
         qint64 size = 0;
         QDateTime modified;
-        bool decode = true; // false: unchanged, unreadable, or not a picture the table takes
+        bool decode = true;  // false: unchanged, unreadable, or not a picture the table takes
         qint64 replaces = 0; // the aux of the file's out-of-date row, if any
         bool unreadableName = false;
     };

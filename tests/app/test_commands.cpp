@@ -251,7 +251,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         // Toolbar.
         {"btView", photos},
         {"btPresentation", photos},
-        {"btEditPhoto", never},    // the editor
+        {"btEditPhoto", never}, // the editor
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},

@@ -3,9 +3,9 @@
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "apptest.h"
-#include "catalogue/catalogue_files.h"
 #include "browse/folderlisting.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_files.h"
 #include "core/homefolder.h"
 #include "core/settings.h"
 #include "support/tempdir.h"
@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>

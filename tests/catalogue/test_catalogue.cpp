@@ -60,8 +60,10 @@ TEST_F(CatalogueTest, CreatesTheEightTablesWithTheirFieldsAndIndexes)
     EXPECT_EQ(aux.last(), "EXIF_SceneType");
 
     for (const char* index : {"idx_local", "idxStar", "idx_auxthumb_key"}) {
-        QSqlQuery q = RunQuery(db, "SELECT count(*) FROM sqlite_master WHERE type='index' "
-                                   "AND name=?", {QString::fromLatin1(index)});
+        QSqlQuery q = RunQuery(db,
+                               "SELECT count(*) FROM sqlite_master WHERE type='index' "
+                               "AND name=?",
+                               {QString::fromLatin1(index)});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 1) << index;
     }
@@ -80,8 +82,8 @@ TEST_F(CatalogueTest, RequiredFieldsAndOneIndexRowPerPhoto)
     QString error;
     EXPECT_FALSE(Exec(db, "INSERT INTO PastasFavoritas (local) VALUES (?)", {1}, &error));
     EXPECT_TRUE(Exec(db, "INSERT INTO AuxThumb (path, file) VALUES (?, ?)", {"/f", "a.jpg"}));
-    EXPECT_FALSE(Exec(db, "INSERT INTO AuxThumb (path, file) VALUES (?, ?)", {"/f", "a.jpg"},
-                      &error));
+    EXPECT_FALSE(
+        Exec(db, "INSERT INTO AuxThumb (path, file) VALUES (?, ?)", {"/f", "a.jpg"}, &error));
     EXPECT_TRUE(Exec(db, "INSERT INTO AuxThumb (path, file) VALUES (?, ?)", {"/f", "A.jpg"}));
     // Auto-increment numbers are never reused.
     EXPECT_TRUE(Exec(db, "INSERT INTO PastasFavoritas (local, NomeFavoritas) VALUES (1, 'a')", {}));
@@ -107,8 +109,9 @@ TEST_F(CatalogueTest, InsideFolderKeepsOnlyTheFolderAndItsSubfolders)
 {
     openCatalogue();
     const QSqlDatabase db = mCatalogue.database();
-    const char* paths[] = {"/home/u/Fotos", "/home/u/Fotos/2006", "/home/u/Fotos antigas",
-                           "/home/u/Fotos_x", "/home/u/Fotos%", "/home/u/Fot", "/home/u/Fotos0"};
+    const char* paths[] = {"/home/u/Fotos",   "/home/u/Fotos/2006", "/home/u/Fotos antigas",
+                           "/home/u/Fotos_x", "/home/u/Fotos%",     "/home/u/Fot",
+                           "/home/u/Fotos0"};
     for (const char* p : paths)
         ASSERT_TRUE(Exec(db, "INSERT INTO AuxThumb (path, file) VALUES (?, 'a.jpg')", {p}));
 
@@ -142,8 +145,10 @@ TEST_F(CatalogueTest, UpperKnowsAccentedLetters)
     const QSqlDatabase db = mCatalogue.database();
     ASSERT_TRUE(Exec(db, "INSERT INTO PastasPartilhadas (NomePartilha, Morada) VALUES (?, ?)",
                      {"Álvaro", "álvaro@exemplo.pt"}));
-    QSqlQuery q = RunQuery(db, "SELECT NomePartilha FROM PastasPartilhadas "
-                               "WHERE upper(Morada) = upper(?)", {"ÁLVARO@EXEMPLO.PT"});
+    QSqlQuery q = RunQuery(db,
+                           "SELECT NomePartilha FROM PastasPartilhadas "
+                           "WHERE upper(Morada) = upper(?)",
+                           {"ÁLVARO@EXEMPLO.PT"});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "Álvaro");
     QSqlQuery u = RunQuery(db, "SELECT upper('ção'), lower('ÇÃO'), upper(NULL)");
@@ -156,11 +161,11 @@ TEST_F(CatalogueTest, UpperKnowsAccentedLetters)
 TEST_F(CatalogueTest, EachThreadHasItsOwnConnection)
 {
     openCatalogue();
-    ASSERT_TRUE(Exec(mCatalogue.database(), "INSERT INTO AuxThumb (path, file) VALUES ('/a', 'b')",
-                     {}));
+    ASSERT_TRUE(
+        Exec(mCatalogue.database(), "INSERT INTO AuxThumb (path, file) VALUES ('/a', 'b')", {}));
     const int seen = QtConcurrent::run([this] {
-                         QSqlQuery q = RunQuery(mCatalogue.database(),
-                                                "SELECT count(*) FROM AuxThumb");
+                         QSqlQuery q =
+                             RunQuery(mCatalogue.database(), "SELECT count(*) FROM AuxThumb");
                          const int n = q.next() ? q.value(0).toInt() : -1;
                          q.finish();
                          mCatalogue.closeThreadConnection();
@@ -190,8 +195,8 @@ TEST_F(CatalogueTest, TransactionRollsBackUnlessCommitted)
 TEST_F(CatalogueTest, ReopeningKeepsRowsAndSchema)
 {
     openCatalogue();
-    ASSERT_TRUE(Exec(mCatalogue.database(), "INSERT INTO AuxThumb (path, file) VALUES ('/a', 'b')",
-                     {}));
+    ASSERT_TRUE(
+        Exec(mCatalogue.database(), "INSERT INTO AuxThumb (path, file) VALUES ('/a', 'b')", {}));
     Catalogue again;
     QString error;
     ASSERT_TRUE(again.open(dbFile(), &error)) << error.toStdString();
@@ -238,7 +243,8 @@ TEST_F(CatalogueTest, NewerSchemaIsRefused)
         Catalogue c;
         QString error;
         ASSERT_TRUE(c.open(dbFile(), &error));
-        Exec(c.database(), QStringLiteral("PRAGMA user_version=%1").arg(Catalogue::schemaVersion() + 1), {});
+        Exec(c.database(),
+             QStringLiteral("PRAGMA user_version=%1").arg(Catalogue::schemaVersion() + 1), {});
     }
     Catalogue c;
     QString error;

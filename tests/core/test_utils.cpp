@@ -32,9 +32,12 @@ TEST(Utils, DateConversions)
     const Case cases[] = {
         {"17-05-2006", "2006-05-17", ""}, // positions only: "17-0" is no year
         {"2006:05:17", "", "17-05-2006"}, // EXIF date
-        {"2006-05-17", "", "17-05-2006"},         {"2006:xx:17", "", ""}, // a month that is not a
-                                                                          // number
-        {"1-5-2006", "2006-05-01", "01-05-2006"}, {"", "", ""},           {"nonsense", "", ""},
+        {"2006-05-17", "", "17-05-2006"},
+        {"2006:xx:17", "", ""}, // a month that is not a
+                                // number
+        {"1-5-2006", "2006-05-01", "01-05-2006"},
+        {"", "", ""},
+        {"nonsense", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DmyToYmd(c.in), QString(c.ymd)) << c.in;
