@@ -216,9 +216,10 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
 {
     // The folder's photos in name order, numbers as numbers.
     EXPECT_EQ(cellNames(w().IVThumb), (QStringList{"Canon.CR2", "IMG_2.jpg", "IMG_10.jpg"}));
+    QString error;
     const int star =
-        AddFavouriteFolder(w().catalogue().database(), FavouriteKind::Photos, "Viagens");
-    ASSERT_GT(star, 0);
+        AddFavouriteFolder(w().catalogue().database(), FavouriteKind::Photos, "Viagens", &error);
+    ASSERT_GT(star, 0) << error.toStdString();
     ASSERT_TRUE(AddPhotoToFavouriteFolder(w().catalogue().database(), star, mFolder,
                                           QStringLiteral("IMG_2.jpg")));
 
