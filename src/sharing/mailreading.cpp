@@ -114,6 +114,7 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
     for (const MailChoice& c : choices)
         total += c.read ? qMax<qint64>(0, c.size) : 0;
     qint64 before = 0;
+    ShareFiling filing(db, home);
     {
         Pop3Session pop(server);
         const QSet<QString> filed = FiledIds(home, server);
@@ -142,6 +143,7 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
                     outcome.error = why;
                     break; // the message stays on the server; nothing of it was kept
                 }
+                QStringList placed;
                 for (const ReceivedAttachment& a : std::as_const(mail.attachments)) {
                     QString name = SafeAttachmentName(a.name);
                     if (!name.toUpper().contains(QLatin1String(kPackageTag)) &&
@@ -155,20 +157,29 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
                     ++outcome.saved;
                     if (!mail.text.trimmed().isEmpty())
                         comments.insert(name, mail.text);
+                    placed.append(name);
                 }
                 if (!c.uid.isEmpty() && !RecordFiled(home, server, c.uid, &why)) {
                     outcome.ok = false;
                     outcome.error = why;
                     break;
                 }
+                // Filed at once: every send numbers its packages from 1, so the next
+                // message may bring a package of the same name. A last volume completes
+                // its set here too; earlier volumes wait for it.
+                for (const QString& name : std::as_const(placed))
+                    filing.fileOne(QDir(temp).filePath(name), comments.value(name),
+                                   &outcome.filing);
                 before += qMax<qint64>(0, c.size);
             }
             if ((c.read && deleteRead) || c.remove)
                 pop.remove(c.number, &why); // a deletion that fails leaves the message; no harm
         }
     } // the session ends here with QUIT: only now does the server drop deleted messages
-    ShareFiling filing(db, home);
-    outcome.filing = filing.fileTemporaryFolder(comments);
+    const FilingOutcome rest = filing.fileTemporaryFolder(comments);
+    outcome.filing.photos += rest.photos;
+    outcome.filing.music += rest.music;
+    outcome.filing.problems += rest.problems;
     return outcome;
 }
 
