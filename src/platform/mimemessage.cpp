@@ -93,8 +93,9 @@ void VisitPart(GMimePart* part, Walk* walk)
         }
         return;
     }
-    const QString name = SafeFileName(Utf8(filename));
-    if (name.isEmpty())
+    // The name as sent: the caller makes it safe, knowing what its parts mean.
+    const QString name = Utf8(filename);
+    if (SafeFileName(name).isEmpty())
         return;
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)

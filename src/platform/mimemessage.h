@@ -26,7 +26,7 @@ bool WriteMimeMessage(const OutgoingMail& mail, const QString& messageFile, QStr
 
 struct ReceivedAttachment
 {
-    QString name;      // the name the sender gave, reduced to a plain file name
+    QString name;      // the name as the sender gave it: made safe by the caller
     QString savedPath; // where its decoded bytes were written
 };
 
