@@ -97,6 +97,8 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildFavourites(*this);
     BuildSlideshows(*this);
     BuildMusic(*this);
+    BuildFollowing(*this);
+    BuildLinkRepair(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

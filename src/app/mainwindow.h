@@ -47,6 +47,7 @@ class FindExifResults;
 class ParamsFindPanel;
 } // namespace search
 class BarGroup;
+class ChangeNotifier;
 class DetailsPanel;
 struct MarkedFiles;
 class CollapsibleBar;
@@ -303,6 +304,8 @@ public:
     bool mFavCheckOnceAtStart = false;
     bool mMailCheckOnceAtStart = false;
 
+    // Reports changes made outside Vevez; paused around Vevez's own file commands.
+    ChangeNotifier* ChangedFolder = nullptr;
     TFProgressInic* FProgressInic = nullptr;
     TFIni* FIni = nullptr;
     TFCanonMaker* FCanonMaker = nullptr;

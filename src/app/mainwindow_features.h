@@ -27,5 +27,17 @@ void SetHoverZoomActive(TFMain& main, bool on);
 void BuildMusic(TFMain& main);
 class MusicPanel;
 MusicPanel* MusicPanelOf(TFMain& main);
+// Following changes made outside Vevez (the change notifier ChangedFolder, the deferred
+// rename step TimerActRENAME) and the folder tree's context menu and rename.
+void BuildFollowing(TFMain& main);
+// Watches the base folders and every folder the catalogue refers to.
+void WatchCatalogueFolders(TFMain& main);
+// The folder tree's rename of the folder to the name (ShellTreeEdited).
+bool RenameFolderFromTree(TFMain& main, const QString& folder, const QString& name);
+// One tick of TimerActRENAME.
+void FollowingDeferredStep(TFMain& main);
+// "Corrigir ligações de Favoritas" (main menu and tray menu).
+void BuildLinkRepair(TFMain& main);
+void VerficaLigacoesFavClick(TFMain& main);
 
 } // namespace vevez
