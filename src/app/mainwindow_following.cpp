@@ -442,6 +442,20 @@ void BuildFollowing(TFMain& main)
                              main.ChangedFolder->watchTree(folder);
                      });
 
+    // When the folder shown is renamed or deleted by another program, the tree's node
+    // goes; the tree is then put on the folder the view followed to (or, for a folder
+    // that is gone, on the nearest folder above it, which is listed).
+    QObject::connect(main.ShellTree, &FolderTree::currentFolderRemoved, following, [&main] {
+        // After the follow of the rename (or the delete) has run.
+        QTimer::singleShot(400, &main, [&main] {
+            QString folder = NormalFolderPath(main.mCurrentFolder);
+            while (!folder.isEmpty() && !QFileInfo(folder).isDir() && folder != u'/')
+                folder = NormalFolderPath(QFileInfo(folder).path());
+            if (!folder.isEmpty())
+                main.ShellTree->selectFolder(folder);
+        });
+    });
+
     // The folder tree: rename in place (F2, or "Mudar o nome") and its context menu.
     main.ShellTree->fileSystemModel()->setReadOnly(false);
     main.ShellTree->setEditTriggers(QAbstractItemView::EditKeyPressed);

@@ -14,6 +14,22 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), mModel(new QFileSys
     mModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     mModel->setReadOnly(true);
     mModel->setRootPath(QStringLiteral("/"));
+    // Connected before the view's own handlers: when the current folder's node goes
+    // (renamed, moved or deleted by another program) the view makes a neighbour
+    // current, which must not read as the user choosing it.
+    connect(mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                for (QModelIndex i = currentIndex(); i.isValid(); i = i.parent()) {
+                    if (i.parent() == parent && i.row() >= first && i.row() <= last) {
+                        mRemovedCurrent = NormalFolderPath(mModel->filePath(currentIndex()));
+                        return;
+                    }
+                }
+            });
+    connect(mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (!mRemovedCurrent.isEmpty())
+            emit currentFolderRemoved(std::exchange(mRemovedCurrent, QString()));
+    });
     setModel(mModel);
     for (int column = 1; column < mModel->columnCount(); ++column)
         hideColumn(column);
@@ -29,7 +45,7 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), mModel(new QFileSys
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
+                if (current.isValid() && mRemovedCurrent.isEmpty())
                     emit folderChanged(NormalFolderPath(mModel->filePath(current)));
             });
 

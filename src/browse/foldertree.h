@@ -28,9 +28,14 @@ signals:
     void folderClicked(const QString& folder);
     // The current folder changed, by the user or by selectFolder.
     void folderChanged(const QString& folder);
+    // The current folder's node went away without the user doing anything in the tree
+    // (the folder was renamed, moved or deleted); the neighbour that the view made
+    // current is not reported as chosen.
+    void currentFolderRemoved(const QString& folder);
 
 private:
     QFileSystemModel* mModel;
+    QString mRemovedCurrent;
 };
 
 } // namespace vevez
