@@ -7,6 +7,7 @@
 #include "mainwindow_features.h"
 
 #include "browse/currentlisting.h"
+#include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "catalogue/actaux/tfactaux.h"
 #include "catalogue/pathfollow.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,8 +48,10 @@ public:
     void deferredStep();
     void watchCatalogueFolders();
     void overflowed();
-    // The folder tree's rename: the folder on disk and every path inside it.
-    bool ShellTreeEdited(const QString& folder, const QString& name);
+    // The folder tree's rename of a node to the name, and what follows it in the
+    // catalogue and the view (ShellTreeEdited, from the tree's model).
+    bool renameInTree(const QModelIndex& index, const QString& name);
+    void ShellTreeEdited(const QString& from, const QString& to);
 
     TFMain& m;
     FolderRenameQueue mRenames;
@@ -258,44 +260,24 @@ void Following::watchCatalogueFolders()
     }
 }
 
-bool Following::ShellTreeEdited(const QString& folder, const QString& given)
+void Following::ShellTreeEdited(const QString& from, const QString& to)
 {
-    const QString name = given.trimmed();
-    const QString from = NormalFolderPath(folder);
-    if (from.isEmpty() || name == QFileInfo(from).fileName())
-        return false;
-    QString problem;
-    if (name.isEmpty())
-        problem = QStringLiteral("O nome da pasta não pode ficar vazio.");
-    else if (name.contains(u'/') || name == u'.' || name == QStringLiteral(".."))
-        problem = QStringLiteral("O nome \"%1\" não é válido para uma pasta.").arg(name);
-    const QString to = NormalFolderPath(QFileInfo(from).path() + u'/' + name);
-    if (problem.isEmpty() && QFileInfo::exists(to))
-        problem = QStringLiteral("Já existe uma pasta chamada \"%1\".").arg(name);
-    if (!problem.isEmpty()) {
-        ShowMessage(&m, QMessageBox::Warning, problem);
-        return false;
-    }
-    {
-        // The rename is ours: the notifier must not bring it back a second time.
-        const NotifierPause pause(m.ChangedFolder);
-        applyRenames();
-        if (!QDir().rename(from, to)) {
-            ShowMessage(&m, QMessageBox::Warning,
-                        QStringLiteral("Não foi possível mudar o nome da pasta \"%1\".\nVerifique "
-                                       "se tem permissão para a alterar.")
-                            .arg(QDir::toNativeSeparators(from)));
-            return false;
-        }
-        QString error;
-        if (!RenameFolderInCatalogue(m.catalogue().database(), from, to, FollowAll, &error))
-            report(error);
-    }
+    // Runs inside the tree's rename, with the notifier paused: the folder has its new
+    // name on disk, every path inside it follows now (music favourites too).
+    QString error;
+    if (!RenameFolderInCatalogue(m.catalogue().database(), from, to, FollowAll, &error))
+        report(error);
     followCurrentFolder(from, to);
     if (favouritesShown())
         ShowFavouriteFolder(m);
-    QTimer::singleShot(300, &m, [this, to] { m.ShellTree->selectFolder(to); });
-    return true;
+}
+
+bool Following::renameInTree(const QModelIndex& index, const QString& name)
+{
+    // The rename is ours: the notifier must not bring it back a second time.
+    const NotifierPause pause(m.ChangedFolder);
+    applyRenames();
+    return m.ShellTree->folderModel()->setData(index, name, Qt::EditRole);
 }
 
 Following* followingOf(TFMain& main)
@@ -303,8 +285,7 @@ Following* followingOf(TFMain& main)
     return main.findChild<Following*>(QStringLiteral("Following"), Qt::FindDirectChildrenOnly);
 }
 
-// The tree's editor renames through ShellTreeEdited instead of letting the file-system
-// model rename on its own (its messages are not ours, and the catalogue must follow).
+// The tree's editor renames with the notifier paused (see Following::renameInTree).
 class FolderRenameDelegate : public QStyledItemDelegate
 {
 public:
@@ -314,15 +295,8 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        auto* line = qobject_cast<QLineEdit*>(editor);
-        auto* model = mFollowing.m.ShellTree->fileSystemModel();
-        if (!line || !model)
-            return;
-        const QString folder = model->filePath(index);
-        const QString name = line->text();
-        // After the editor has closed: the rename may show a message box.
-        QTimer::singleShot(0, &mFollowing,
-                           [this, folder, name] { mFollowing.ShellTreeEdited(folder, name); });
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            mFollowing.renameInTree(index, line->text());
     }
 
 private:
@@ -342,7 +316,9 @@ void ShellTreeContextMenu(TFMain& main, const QPoint& pos)
     const QModelIndex index = main.ShellTree->indexAt(pos);
     if (!index.isValid())
         return;
-    const QString folder = NormalFolderPath(main.ShellTree->fileSystemModel()->filePath(index));
+    if (main.ShellTree->folderModel()->isUnreadable(index))
+        return;
+    const QString folder = NormalFolderPath(main.ShellTree->folderModel()->filePath(index));
     QMenu menu(&main);
     menu.setObjectName(QStringLiteral("PopMnuShellTree"));
     QAction* open = menu.addAction(QStringLiteral("&Abrir no gestor de ficheiros"));
@@ -457,7 +433,17 @@ void BuildFollowing(TFMain& main)
     });
 
     // The folder tree: rename in place (F2, or "Mudar o nome") and its context menu.
-    main.ShellTree->fileSystemModel()->setReadOnly(false);
+    FolderModel* model = main.ShellTree->folderModel();
+    model->setReadOnly(false);
+    QObject::connect(model, &FolderModel::folderRenamed, following,
+                     [following](const QString& from, const QString& to) {
+                         following->ShellTreeEdited(NormalFolderPath(from), NormalFolderPath(to));
+                     });
+    // Said once the editor has closed.
+    QObject::connect(
+        model, &FolderModel::renameFailed, &main,
+        [&main](const QString& message) { ShowMessage(&main, QMessageBox::Warning, message); },
+        Qt::QueuedConnection);
     main.ShellTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
     main.ShellTree->setItemDelegate(new FolderRenameDelegate(*following, main.ShellTree));
     main.ShellTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -474,7 +460,10 @@ void WatchCatalogueFolders(TFMain& main)
 bool RenameFolderFromTree(TFMain& main, const QString& folder, const QString& name)
 {
     Following* following = followingOf(main);
-    return following && following->ShellTreeEdited(folder, name);
+    if (!following)
+        return false;
+    const QModelIndex index = main.ShellTree->folderModel()->index(NormalFolderPath(folder));
+    return index.isValid() && following->renameInTree(index, name);
 }
 
 void FollowingDeferredStep(TFMain& main)

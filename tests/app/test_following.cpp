@@ -239,11 +239,12 @@ TEST_F(FollowingTest, VevezsOwnChangesAreNotProcessedTwice)
     for (const QString& bad : {QStringLiteral("a/b"), QStringLiteral(" "), QStringLiteral("..")}) {
         mShown.clear();
         EXPECT_FALSE(RenameFolderFromTree(w(), f("Verão"), bad));
-        EXPECT_EQ(mShown.size(), 1) << bad.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return mShown.size() == 1; }, 2000)) << bad.toStdString();
     }
     QDir().mkpath(f("Outra"));
     mShown.clear();
     EXPECT_FALSE(RenameFolderFromTree(w(), f("Verão"), QStringLiteral("Outra")));
+    WaitFor([&] { return !mShown.isEmpty(); }, 2000);
     EXPECT_TRUE(mShown.value(0).contains(QStringLiteral("Já existe")));
     EXPECT_TRUE(QFileInfo(f("Verão/old.jpg")).exists());
 }
