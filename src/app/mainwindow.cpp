@@ -99,6 +99,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildMusic(*this);
     BuildFollowing(*this);
     BuildLinkRepair(*this);
+    BuildInternetFavourites(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

@@ -162,6 +162,10 @@ public:
     // while the music bar is in use.
     std::function<QStringList(bool all)> musicFilesHook;
     std::function<void()> musicRecycleHook;
+    // The open command on an internet favourite's cell (the browser window), and
+    // "Abrir no Browser pré-definido" of the thumbnail menu.
+    std::function<void(int row)> openInternetFavouriteHook;
+    QAction* mnuOpenFavNetBrowser = nullptr;
 
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).
