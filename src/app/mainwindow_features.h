@@ -27,5 +27,7 @@ void SetHoverZoomActive(TFMain& main, bool on);
 void BuildMusic(TFMain& main);
 class MusicPanel;
 MusicPanel* MusicPanelOf(TFMain& main);
+// Contacts and the "Partilha" pages, sending and reading mail, the mail check.
+void BuildSharing(TFMain& main);
 
 } // namespace vevez

@@ -1,0 +1,225 @@
+#include "app/mainwindow.h"
+#include "app/messages.h"
+#include "browse/folderlisting.h"
+#include "browse/thumbview.h"
+#include "catalogue/catalogue.h"
+#include "core/settings.h"
+#include "sharing/sharenames.h"
+
+#include "mailservers.h"
+#include "support/tempdir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace vevez;
+
+// The whole round trip through the real main window: Ana selects two photos and sends
+// them from her home folder; in Bruno's home folder the mail window lists and reads them,
+// and his "Partilha" page shows Ana as a contact with the photos and her message.
+
+namespace {
+
+const QString kFixtures = QStringLiteral(VEVEZ_FIXTURES_DIR);
+
+class SharingWindowTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_sharing_mainwindow";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv);
+            QApplication::setQuitOnLastWindowClosed(false);
+        }
+        qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
+        QDir().mkpath(path(QStringLiteral("data")));
+        // No desktop keyring here: passwords are kept for the run only.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        SetMessageHook(
+            [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+                mMessages << text;
+                return QMessageBox::Yes;
+            });
+        const std::string why = mServers.start();
+        ASSERT_TRUE(why.empty()) << why;
+    }
+    void TearDown() override
+    {
+        closeWindow();
+        SetMessageHook({});
+    }
+
+    void openWindow(const QString& home)
+    {
+        mWindow = std::make_unique<TFMain>(home);
+        QString error;
+        ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
+        mWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !mWindow->mFirstShowPending; }, 10000));
+    }
+    void closeWindow()
+    {
+        if (!mWindow)
+            return;
+        mWindow->mSystemShutdown = true;
+        mWindow->close();
+        mWindow.reset();
+    }
+    void writeMailSettings(const QString& home)
+    {
+        const QString ini = QDir(home).filePath(QStringLiteral("VEVEZ.INI"));
+        const QList<std::pair<const char*, QString>> values = {
+            {"SMTPMail", QStringLiteral("ana@example.com")},
+            {"SMTPName", QStringLiteral("Ana")},
+            {"SMTPServer", QStringLiteral("127.0.0.1")},
+            {"SMTPPort", QString::number(mServers.smtpPort)},
+            {"SMTPUsername", mServers.user},
+            {"SMTPPassword", mServers.password},
+            {"POP3Server", QStringLiteral("127.0.0.1")},
+            {"POP3Port", QString::number(mServers.pop3Port)},
+            {"POP3Username", mServers.user},
+            {"POP3Password", mServers.password}};
+        for (const auto& [key, value] : values)
+            ASSERT_TRUE(WriteSetting(ini, QStringLiteral("Mail"), QLatin1String(key), value));
+    }
+
+    MailServers mServers;
+    std::unique_ptr<TFMain> mWindow;
+    QStringList mMessages;
+};
+
+TEST_F(SharingWindowTest, PhotosSentFromOneHomeAreReadAndShownInTheOther)
+{
+    const QString homeA = path(QStringLiteral("ana"));
+    const QString homeB = path(QStringLiteral("bruno"));
+    QDir().mkpath(homeA);
+    QDir().mkpath(homeB);
+    writeMailSettings(homeA);
+    writeMailSettings(homeB);
+    const QString photos = path(QStringLiteral("fotos d'Ana"));
+    QDir().mkpath(photos);
+    QFile::copy(kFixtures + QStringLiteral("/Reagan.jpg"), photos + QStringLiteral("/Reagan.jpg"));
+    QFile::copy(kFixtures + QStringLiteral("/IMGP0006-min.jpg"),
+                photos + QStringLiteral("/praia.jpg"));
+
+    openWindow(homeA);
+    TFMain& a = *mWindow;
+    a.OpenFolder(photos);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !a.mListing->isRunning() && a.IVThumb->thumbModel()->rowCount() == 2; },
+        15000));
+    a.IVThumb->selectAll();
+    ASSERT_TRUE(a.btSendMail->isEnabled());
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialogSeen = dialog->objectName() == QStringLiteral("FSendMailGetText");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edEMail"))->text(), QString());
+        dialog->findChild<QLineEdit*>(QStringLiteral("edEMail"))->setText(mServers.user);
+        dialog->findChild<QLineEdit*>(QStringLiteral("edSumario"))
+            ->setText(QStringLiteral("Praia"));
+        dialog->findChild<QTextEdit*>(QStringLiteral("mText"))
+            ->setPlainText(QStringLiteral("Olá Bruno, a praia!"));
+        dialog->findChild<QAbstractButton*>(QStringLiteral("btSend"))->click();
+    });
+    a.btSendMail->click();
+    ASSERT_TRUE(dialogSeen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mServers.waiting() == 2; }, 20000))
+        << mMessages.join(u'|').toStdString();
+    auto* progress = a.findChild<QDialog*>(QStringLiteral("FSendMailMsg"));
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->isVisible(); }, 10000));
+    EXPECT_TRUE(mMessages.last().startsWith(
+        QStringLiteral("Confirma o envio dos ficheiros seleccionados?")));
+    const QString iniA = QDir(homeA).filePath(QStringLiteral("VEVEZ.INI"));
+    EXPECT_EQ(ReadSetting(iniA, QStringLiteral("Mail"), QStringLiteral("LastMailSend")),
+              mServers.user);
+    EXPECT_EQ(ReadSetting(iniA, QStringLiteral("Mail"), QStringLiteral("SMTPPassword")), QString())
+        << "the password left the settings file";
+    EXPECT_TRUE(QFile::exists(photos + QStringLiteral("/Reagan.jpg")));
+    closeWindow();
+
+    openWindow(homeB);
+    TFMain& b = *mWindow;
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        auto* mail = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(mail, nullptr);
+        EXPECT_EQ(mail->windowTitle(), QStringLiteral("Correio"));
+        auto* grid = mail->findChild<QTableWidget*>(QStringLiteral("sgMail"));
+        auto* process = mail->findChild<QToolButton*>(QStringLiteral("btProcessa"));
+        listed =
+            QTest::qWaitFor([&] { return process->isEnabled() && grid->rowCount() == 2; }, 15000);
+        if (!listed) {
+            mail->reject();
+            return;
+        }
+        EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral(" Novo"));
+        EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral(" Ana <ana@example.com>"));
+        EXPECT_EQ(grid->item(0, 5)->text(), QStringLiteral(" Praia"));
+        // A new sender's mail is offered for deletion; Bruno wants it read.
+        for (int r = 0; r < 2; ++r)
+            grid->item(r, 0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(grid->item(0, 1)->checkState(), Qt::Unchecked);
+        process->click();
+    });
+    b.mnuLerCorreio->trigger();
+    ASSERT_TRUE(listed) << mMessages.join(u'|').toStdString();
+    EXPECT_EQ(mServers.waiting(), 0);
+
+    EXPECT_EQ(mMessages.size(), 1) << mMessages.join(u'|').toStdString();
+    b.PagC->setCurrentWidget(b.TSPartilha);
+    auto* tvPart = b.findChild<QTreeWidget*>(QStringLiteral("tvPart"));
+    auto* rec = b.findChild<ThumbView*>(QStringLiteral("IVThumbRec"));
+    ASSERT_NE(tvPart, nullptr);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(tvPart->topLevelItemCount(), 1);
+    EXPECT_EQ(tvPart->topLevelItem(0)->text(0), QStringLiteral("ana"));
+    EXPECT_TRUE(rec->isVisible());
+    ASSERT_EQ(rec->thumbModel()->rowCount(), 2);
+    EXPECT_EQ(b.findChild<QLabel*>(QStringLiteral("topNameRec"))->text(),
+              QStringLiteral("ana  (2 fotos)"));
+    rec->setCurrentIndex(rec->thumbModel()->index(0));
+    auto* comment = b.findChild<QTextBrowser*>(QStringLiteral("JvTextMail"));
+    EXPECT_TRUE(comment->isVisible());
+    EXPECT_EQ(comment->toPlainText().trimmed(), QStringLiteral("Olá Bruno, a praia!"));
+
+    QSqlQuery contact = RunQuery(b.catalogue().database(),
+                                 QStringLiteral("SELECT StarNumber FROM PastasPartilhadas"));
+    ASSERT_TRUE(contact.next());
+    const int n = contact.value(0).toInt();
+    const QString folder = ContactFolder(homeB, n);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Reagan.jpg")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/praia.jpg")));
+
+    // "Apagar" on the "Partilha" page: the photo goes to the trash with its row.
+    const QString first = rec->thumbModel()->cell(0).bottomText;
+    rec->selectionModel()->select(rec->thumbModel()->index(0), QItemSelectionModel::ClearAndSelect);
+    b.btApagarFoto->click();
+    EXPECT_EQ(mMessages.last(), QStringLiteral("Confirma eliminação das fotos Partilhadas?"));
+    EXPECT_FALSE(QFile::exists(folder + u'/' + first));
+    EXPECT_EQ(rec->thumbModel()->rowCount(), 1);
+    QSqlQuery rows =
+        RunQuery(b.catalogue().database(), QStringLiteral("SELECT count(*) FROM FavoritasPart"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 1);
+}
+
+} // namespace
