@@ -60,6 +60,7 @@ public:
     TFSendMailMsg* FSendMailMsg = nullptr;
     MailServer mCheckServer;
     bool mCheckComplete = false;
+    bool mCheckLoaded = false;
     bool mChecked = false;
 };
 
@@ -210,6 +211,20 @@ void MailJobs::checkTick()
         return;
     mMain.TTCheckMail->stop();
     mChecked = mMain.mMailCheckOnceAtStart;
+    if (!mCheckLoaded) {
+        // Read once (the settings file is known only once the window is made): the check
+        // uses these values until the program starts again, and never asks for a password.
+        mCheckLoaded = true;
+        const MailSettings mail = ReadMailSettings(mMain.SettingsFile(), false);
+        mCheckServer = mail.pop3;
+        mCheckServer.abort = &mAbort;
+        QString user = mail.pop3.user;
+        mCheckComplete = !mail.pop3.host.isEmpty() && mail.pop3PortValid &&
+                         !user.remove(u' ').isEmpty() && !mail.pop3.password.isEmpty();
+        mMain.mPop3Server = mail.pop3.host;
+        mMain.mPop3Port = QString::number(mail.pop3.port);
+        mMain.mPop3Username = mail.pop3.user;
+    }
     if (!mCheckComplete)
         return; // nothing to count with: the check shows nothing and the timer stays off
     const MailServer server = mCheckServer;
@@ -254,17 +269,6 @@ void BuildSharingMail(TFMain& main)
             QLineEdit::Password, QString(), &ok);
         return ok ? password : QString();
     });
-    // Read once: the check uses these values until the program starts again.
-    const MailSettings mail = ReadMailSettings(main.SettingsFile(), false);
-    jobs->mCheckServer = mail.pop3;
-    jobs->mCheckServer.abort = &jobs->mAbort;
-    QString user = mail.pop3.user;
-    jobs->mCheckComplete = !mail.pop3.host.isEmpty() && mail.pop3PortValid &&
-                           !user.remove(u' ').isEmpty() && !mail.pop3.password.isEmpty();
-    main.mPop3Server = mail.pop3.host;
-    main.mPop3Port = QString::number(mail.pop3.port);
-    main.mPop3Username = mail.pop3.user;
-
     QObject::connect(main.btSendMail, &QToolButton::clicked, jobs, [jobs] { jobs->send(); });
     QObject::connect(main.mnuEnviarFicheiros, &QAction::triggered, jobs, [jobs] { jobs->send(); });
     QObject::connect(main.btReadMail, &QToolButton::clicked, jobs, [jobs] { jobs->readMail(); });

@@ -195,6 +195,13 @@ TEST_F(MailTest, AMessageIsFiledOnce)
     request.recipient = mServers.user;
     ASSERT_TRUE(
         vevez::SendFiles({kFixtures + QStringLiteral("/Reagan.jpg")}, request, sender()).ok);
+    {
+        vevez::Pop3Session pop(pop3());
+        int waiting = -1;
+        QString error;
+        EXPECT_TRUE(pop.count(&waiting, &error)) << error.toStdString();
+        EXPECT_EQ(waiting, 1) << "STAT, as the background check counts";
+    }
     QList<vevez::MailboxRow> rows = list();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_FALSE(rows[0].filed);

@@ -223,3 +223,58 @@ TEST_F(SharingWindowTest, PhotosSentFromOneHomeAreReadAndShownInTheOther)
 }
 
 } // namespace
+
+namespace {
+
+// "Timer" = 1: one check about a second after start; three messages waiting bring the
+// notice, and "Ver Correio" opens the mail window, which lists them at once.
+TEST_F(SharingWindowTest, TheMailCheckShowsTheNoticeAndOpensTheMailWindow)
+{
+    const QString home = path(QStringLiteral("bruno"));
+    QDir().mkpath(home);
+    writeMailSettings(home);
+    WriteSetting(QDir(home).filePath(QStringLiteral("VEVEZ.INI")), QStringLiteral("CheckMail"),
+                 QStringLiteral("Timer"), QStringLiteral("1"));
+    for (int i = 0; i < 3; ++i)
+        mServers.deliver(
+            QStringLiteral("From: x@example.com\r\nSubject: %1\r\n\r\nola\r\n").arg(i).toUtf8(),
+            QStringLiteral("m%1").arg(i));
+    QString noticeText;
+    int notices = 0;
+    int listed = -1;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        if (modal->objectName() == QStringLiteral("FHint_CheckMail")) {
+            auto* count = modal->findChild<QLabel*>(QStringLiteral("lbTot"));
+            if (count->text().isEmpty())
+                return; // still rising
+            noticeText =
+                count->text() + u' ' + modal->findChild<QLabel*>(QStringLiteral("lbTxt"))->text();
+            ++notices;
+            modal->findChild<QAbstractButton*>(QStringLiteral("btView"))->click();
+        } else if (modal->objectName() == QStringLiteral("FGetMail")) {
+            auto* grid = modal->findChild<QTableWidget*>(QStringLiteral("sgMail"));
+            if (!modal->findChild<QToolButton*>(QStringLiteral("btProcessa"))->isEnabled())
+                return;
+            listed = grid->rowCount();
+            modal->reject();
+        }
+    });
+    poll.start();
+    openWindow(home);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed >= 0; }, 20000))
+        << mMessages.join(u'|').toStdString() << " notice: " << noticeText.toStdString()
+        << " timer " << mWindow->TTCheckMail->interval();
+    EXPECT_EQ(noticeText, QStringLiteral("3 Mensagens de Correio novas!"));
+    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(mServers.waiting(), 3) << "the check and the listing download nothing";
+    // Once only: the timer runs again after the mail window, but checks no more.
+    QTest::qWait(2500);
+    EXPECT_EQ(notices, 1);
+}
+
+} // namespace
