@@ -151,8 +151,10 @@ void ShowComment(TFMain& main)
     const int height = ReadSettingInt(main.SettingsFile(), QStringLiteral("Sizes"),
                                       QStringLiteral("ReadMailPhoto"), 50);
     gShare->Panel_ReadMailPhoto->show();
-    gShare->JvSplitReadMail->setSizes(
-        {qMax(1, gShare->JvSplitReadMail->height() - height), height});
+    // The splitter may not be laid out yet when the page has just been shown.
+    const int total = qMax(gShare->JvSplitReadMail->height(),
+                           main.PanelShare->height() - gShare->topNameRec->height());
+    gShare->JvSplitReadMail->setSizes({qMax(1, total - height), height});
     // Plain text, with web addresses made links; never markup from the sender.
     QString html = comment.toHtmlEscaped();
     static const QRegularExpression url(QStringLiteral(R"((https?://[^\s<]+))"));
@@ -269,6 +271,9 @@ void BuildPages(TFMain& main)
     gShare->JvTextMail = new QTextBrowser(gShare->Panel_ReadMailPhoto);
     gShare->JvTextMail->setObjectName(QStringLiteral("JvTextMail"));
     gShare->JvTextMail->setOpenExternalLinks(true);
+    // The pane takes the height the user gave it (50 pixels at first), not the editor's own.
+    gShare->JvTextMail->setMinimumHeight(1);
+    gShare->Panel_ReadMailPhoto->setMinimumHeight(1);
     commentLayout->addWidget(gShare->JvTextMail);
     gShare->Panel_ReadMailPhoto->hide();
     share->addWidget(gShare->JvSplitReadMail);

@@ -111,6 +111,7 @@ TFGetMail::TFGetMail(const QString& settingsFile, const QString& home, Catalogue
                              QString()};
     for (int i = 0; i < 3; ++i) {
         mPanels[i] = new QLabel(texts[i], SBMail);
+        mPanels[i]->setMinimumWidth(i == 2 ? 0 : 110);
         SBMail->addWidget(mPanels[i], i == 2 ? 1 : 0);
     }
     PBarMail = new QProgressBar(SBMail);

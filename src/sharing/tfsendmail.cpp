@@ -120,7 +120,7 @@ TFSendMailGetText::TFSendMailGetText(const QString& settingsFile, QSqlDatabase d
     buttons->addWidget(btSend);
     buttons->addWidget(btCancel);
     layout->addLayout(buttons);
-    setFixedSize(520, 480);
+    setFixedSize(720, 500);
 
     connect(btSend, &QPushButton::clicked, this, &TFSendMailGetText::send);
     connect(btCancel, &QPushButton::clicked, this, &TFSendMailGetText::reject);
