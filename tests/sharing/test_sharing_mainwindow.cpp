@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "core/settings.h"
 #include "sharing/sharenames.h"
+#include "sharing/tfsendmail.h"
 
 #include "mailservers.h"
 #include "support/tempdir.h"
@@ -275,6 +276,80 @@ TEST_F(SharingWindowTest, TheMailCheckShowsTheNoticeAndOpensTheMailWindow)
     // Once only: the timer runs again after the mail window, but checks no more.
     QTest::qWait(2500);
     EXPECT_EQ(notices, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The contacts window from the menu: a new contact typed in gets its row and its shared
+// folder and shows in the "Partilha" tree; deleting it takes its folder to the trash.
+TEST_F(SharingWindowTest, ContactsAreMadeAndDeletedInTheContactsWindow)
+{
+    const QString home = path(QStringLiteral("home"));
+    QDir().mkpath(home);
+    openWindow(home);
+    TFMain& w = *mWindow;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Contactos"));
+        window->findChild<QAbstractButton*>(QStringLiteral("btNovo"))->click();
+        auto* grid = window->findChild<QTableWidget*>(QStringLiteral("dbLoc"));
+        grid->item(grid->rowCount() - 1, 0)->setText(QStringLiteral("Maria d'Óbidos"));
+        auto* address = window->findChild<QLineEdit*>(QStringLiteral("DBEdit5"));
+        address->setText(QStringLiteral("maria@example.com"));
+        emit address->textEdited(address->text());
+        window->findChild<QCheckBox*>(QStringLiteral("DBCheckBox1"))->setChecked(true);
+        auto* size = window->findChild<QLineEdit*>(QStringLiteral("DBEdit6"));
+        size->setText(QStringLiteral("2,5"));
+        emit size->textEdited(size->text());
+        window->findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))
+            ->click(); // "Gravar alterações?" Yes
+    });
+    w.mnuContactos->trigger();
+    EXPECT_EQ(mMessages, QStringList{QStringLiteral("Gravar alterações?")});
+    QSqlQuery q =
+        RunQuery(w.catalogue().database(),
+                 QStringLiteral(
+                     "SELECT StarNumber, NomePartilha, Morada, SplitMail, MaxSplitMail, RootFolder"
+                     " FROM PastasPartilhadas"));
+    ASSERT_TRUE(q.next());
+    const int n = q.value(0).toInt();
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("Maria d'Óbidos"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("maria@example.com"));
+    EXPECT_TRUE(q.value(3).toBool());
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 2.5);
+    EXPECT_EQ(q.value(5).toString(), ContactFolder(w.ProgramFolderPath(), n));
+    EXPECT_TRUE(QFileInfo(ContactFolder(w.ProgramFolderPath(), n)).isDir())
+        << "the folder is named by number";
+    auto* tvPart = w.findChild<QTreeWidget*>(QStringLiteral("tvPart"));
+    ASSERT_EQ(tvPart->topLevelItemCount(), 1);
+    EXPECT_EQ(tvPart->topLevelItem(0)->text(0), QStringLiteral("Maria d'Óbidos"));
+
+    // The send dialog's contact chooser fills the address and the volume size.
+    TFSendMailGetText dialog(w.SettingsFile(), w.catalogue().database(), true, &w);
+    dialog.chooseContact(n);
+    EXPECT_EQ(dialog.edEMail->text(), QStringLiteral("maria@example.com"));
+    EXPECT_TRUE(dialog.cbSplit->isChecked());
+    EXPECT_DOUBLE_EQ(dialog.request().volumeMegabytes, 2.5);
+
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->findChild<QAbstractButton*>(QStringLiteral("btDelete"))->click();
+        window->findChild<QAbstractButton*>(QStringLiteral("BitBtn1"))->click();
+    });
+    mMessages.clear();
+    w.mnuContactos->trigger();
+    EXPECT_EQ(mMessages, QStringList{QStringLiteral(
+                             "Confirma eliminação do Contacto e dos ficheiros recebidos?")});
+    EXPECT_EQ(tvPart->topLevelItemCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(ContactFolder(w.ProgramFolderPath(), n)));
+    QSqlQuery left = RunQuery(w.catalogue().database(),
+                              QStringLiteral("SELECT count(*) FROM PastasPartilhadas"));
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 0);
 }
 
 } // namespace
