@@ -253,3 +253,45 @@ TEST_F(MailFormatsTest, AFullDiskFilesNothingHalfWay)
 }
 
 } // namespace
+
+namespace {
+
+// A mailbox of 2 000 messages is listed whole, with each sender and subject, and a
+// listing cancelled half-way ends with what it had.
+TEST_F(MailFormatsTest, ALargeMailboxIsListed)
+{
+    MailServers servers;
+    const std::string why = servers.start();
+    ASSERT_TRUE(why.empty()) << why;
+    for (int i = 0; i < 2000; ++i)
+        servers.deliver(
+            QStringLiteral("From: n%1@example.com\r\nSubject: m%1\r\n\r\nx\r\n").arg(i).toUtf8(),
+            QStringLiteral("%1.big").arg(i, 5, 10, QChar(u'0')));
+    const vevez::MailServer server{QStringLiteral("127.0.0.1"), servers.pop3Port, servers.user,
+                                   servers.password, 10};
+    QList<vevez::MailboxRow> rows;
+    QString error;
+    ASSERT_TRUE(vevez::ListMailbox(server, {QStringLiteral("N1999@EXAMPLE.COM")},
+                                   path(QStringLiteral("b")), &rows, &error))
+        << error.toStdString();
+    ASSERT_EQ(rows.size(), 2000);
+    QSet<QString> subjects;
+    for (const vevez::MailboxRow& r : std::as_const(rows))
+        subjects.insert(r.subject);
+    EXPECT_EQ(subjects.size(), 2000);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const vevez::MailboxRow& r) { return r.contact; }),
+              1);
+
+    std::atomic_bool cancel = false;
+    ASSERT_TRUE(vevez::ListMailbox(
+        server, {}, path(QStringLiteral("b")), &rows, &error,
+        [&](int done, int) {
+            if (done == 100)
+                cancel = true;
+        },
+        &cancel));
+    EXPECT_EQ(rows.size(), 100);
+}
+
+} // namespace
