@@ -100,6 +100,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildFollowing(*this);
     BuildLinkRepair(*this);
     BuildInternetFavourites(*this);
+    BuildSharing(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

@@ -49,5 +49,7 @@ bool FavNetCheckRunning(TFMain& main);
 // "Corrigir ligações de Favoritas" (main menu and tray menu).
 void BuildLinkRepair(TFMain& main);
 void VerficaLigacoesFavClick(TFMain& main);
+// Contacts and the "Partilha" pages, sending and reading mail, the mail check.
+void BuildSharing(TFMain& main);
 
 } // namespace vevez

@@ -268,8 +268,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btChart", {1, 1, 0, 0}},
         {"btFolders", {0, 0, 0, 1}},
         {"btStopEXIF", never}, // only while a disk search runs
-        {"btReadMail", never},
-        {"btSendMail", never},
+        {"btReadMail", all},
+        {"btSendMail", all},
         {"btApagarFoto", files},
         {"btExit", all},
         // Main menu.
@@ -294,9 +294,9 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuCortar", files},
         {"mnuColar", never}, // nothing marked
         {"mnuReciclagem", files},
-        {"mnuLerCorreio", never},
-        {"mnuEnviarFicheiros", never},
-        {"mnuContactos", never},
+        {"mnuLerCorreio", all},
+        {"mnuEnviarFicheiros", all},
+        {"mnuContactos", all},
         {"mnuFavImagens", all},
         {"mnuFavMusicas", all},
         {"mnuActThumb", all},
@@ -458,7 +458,7 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
     EXPECT_EQ(enabledItems(),
               (QStringList{"mnuThAddFavourite", "mnuThCopy", "mnuThCut", "mnuThEditExternal",
                            "mnuThExport", "mnuThRecycle", "mnuThRotateLeft", "mnuThRotateRight",
-                           "mnuThView", "mnuThWallpaper"}));
+                           "mnuThSendMail", "mnuThView", "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));
