@@ -16,6 +16,7 @@
 #include "browse/viewer/tfview.h"
 #include "browse/zoom/tfzoomthumb.h"
 #include "catalogue/actaux/tfactaux.h"
+#include "catalogue/catalogue.h"
 #include "collapsiblebar.h"
 #include "core/settings.h"
 #include "favourites/favourites.h"
@@ -217,6 +218,9 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
 {
     // The folder's photos in name order, numbers as numbers.
     EXPECT_EQ(cellNames(w().IVThumb), (QStringList{"Canon.CR2", "IMG_2.jpg", "IMG_10.jpg"}));
+    // Nothing left half-read on the window's connection: it would make the writes below
+    // fail as soon as the listing's writer commits.
+    EXPECT_EQ(UnfinishedStatements(w().catalogue().database()), QStringList());
     QString error;
     const int star =
         AddFavouriteFolder(w().catalogue().database(), FavouriteKind::Photos, "Viagens", &error);
