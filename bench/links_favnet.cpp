@@ -39,10 +39,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             // Every third page has grown since it was added.
             const int now = 1000 + i;
-            AddInternetFavourite(
-                db, star, QStringLiteral("page %1").arg(i),
-                QString::fromLatin1(server.url(("/p/" + QByteArray::number(now)).constData())), {},
-                i % 3 == 0 ? now - 1 : now);
+            AddInternetFavourite(db, star, QStringLiteral("page %1").arg(i),
+                                 QString::fromLatin1(server.url(
+                                     QByteArray("/p/" + QByteArray::number(now)).constData())),
+                                 {}, i % 3 == 0 ? now - 1 : now);
         }
         return catalogue;
     };
