@@ -17,6 +17,7 @@
 #include "catalogue/actaux/tfactaux.h"
 #include "collapsiblebar.h"
 #include "core/settings.h"
+#include "editor/tfeditphotos.h"
 #include "favourites/favourites.h"
 #include "support/tempdir.h"
 
@@ -252,7 +253,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         // Toolbar.
         {"btView", photos},
         {"btPresentation", photos},
-        {"btEditPhoto", never}, // the editor
+        {"btEditPhoto", photos},
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},
@@ -283,7 +284,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuEXIF", all},
         {"mnuPreview", all},
         {"mnuMiniaturas", photos},
-        {"mnuEditPhoto", never},
+        {"mnuEditPhoto", photos},
         {"mnuPhotoshop", photos},
         {"mnuCopiar", files},
         {"mnuCortar", files},
@@ -374,6 +375,25 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     w().mnuPhotoshop->trigger();
     EXPECT_TRUE(WaitFor([&] { return editorCalls().count(selected) == 2; }, 5000));
 
+    // The editor opens on the selected photo, from the button and the menu.
+    for (QObject* control :
+         {static_cast<QObject*>(w().btEditPhoto), static_cast<QObject*>(w().mnuEditPhoto)}) {
+        QString editing;
+        EXPECT_EQ(OpenedBy(
+                      [control] {
+                          if (auto* button = qobject_cast<QToolButton*>(control))
+                              button->click();
+                          else
+                              static_cast<QAction*>(control)->trigger();
+                      },
+                      [&](QWidget* window) {
+                          if (auto* editor = qobject_cast<editor::TFEditPhotos*>(window))
+                              editing = editor->currentFile();
+                      }),
+                  QStringLiteral("vevez::editor::TFEditPhotos/FEditPhotos"));
+        EXPECT_EQ(editing, selected);
+    }
+
     // Toggles of the view.
     w().btChart->click();
     EXPECT_TRUE(w().mChronological);
@@ -452,8 +472,8 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
     };
     EXPECT_EQ(enabledItems(),
               (QStringList{"mnuThAddFavourite", "mnuThCopy", "mnuThCut", "mnuThEditExternal",
-                           "mnuThExport", "mnuThRecycle", "mnuThRotateLeft", "mnuThRotateRight",
-                           "mnuThView", "mnuThWallpaper"}));
+                           "mnuThEditVevez", "mnuThExport", "mnuThRecycle", "mnuThRotateLeft",
+                           "mnuThRotateRight", "mnuThView", "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));
