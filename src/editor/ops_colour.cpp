@@ -223,19 +223,58 @@ QImage Contrast(const QImage& image, double amount)
 
 QImage AdjustLumSat(const QImage& image, double saturation, double luminosity)
 {
-    std::array<float, 256> lightness{}, saturated{};
-    const double lp = 1.0 / (1.0 + std::clamp(luminosity, 0.0, 1.0));
-    const double sp = 1.0 / (1.0 + std::clamp(saturation, 0.0, 1.0));
-    for (int v = 0; v < 256; ++v) {
-        lightness[size_t(v)] = float(std::pow(v / 255.0, lp));
-        saturated[size_t(v)] = float(std::pow(v / 255.0, sp));
+    const float lp = float(1.0 / (1.0 + std::clamp(luminosity, 0.0, 1.0)));
+    const float sp = float(1.0 / (1.0 + std::clamp(saturation, 0.0, 1.0)));
+    // The curves sampled finely once; lightness and saturation are looked up.
+    constexpr int kSteps = 1024;
+    std::array<float, kSteps + 1> lightness{}, saturated{};
+    for (int i = 0; i <= kSteps; ++i) {
+        lightness[size_t(i)] = std::pow(float(i) / kSteps, lp);
+        saturated[size_t(i)] = std::pow(float(i) / kSteps, sp);
     }
     return MapPixels(WorkingCopy(image), [&](QRgb p) {
-        const QColor c = QColor::fromRgb(p).toHsl();
-        const float l = lightness[size_t(c.lightness())];
-        const float s = saturated[size_t(c.hslSaturation())];
-        const QColor out = QColor::fromHslF(c.hslHueF(), s, l);
-        return qRgba(out.red(), out.green(), out.blue(), qAlpha(p));
+        const float r = qRed(p) / 255.f, g = qGreen(p) / 255.f, b = qBlue(p) / 255.f;
+        const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        const float l = (hi + lo) / 2.f, d = hi - lo;
+        float hue = 0.f; // in sixths of the circle
+        float s = 0.f;
+        if (d > 0.f) {
+            s = d / (1.f - std::fabs(2.f * l - 1.f));
+            if (hi == r)
+                hue = std::fmod((g - b) / d + 6.f, 6.f);
+            else if (hi == g)
+                hue = (b - r) / d + 2.f;
+            else
+                hue = (r - g) / d + 4.f;
+        }
+        const float l2 = lightness[size_t(std::lround(std::clamp(l, 0.f, 1.f) * kSteps))];
+        const float s2 = saturated[size_t(std::lround(std::clamp(s, 0.f, 1.f) * kSteps))];
+        const float chroma = (1.f - std::fabs(2.f * l2 - 1.f)) * s2;
+        const float x = chroma * (1.f - std::fabs(std::fmod(hue, 2.f) - 1.f));
+        const float m = l2 - chroma / 2.f;
+        float rr = 0, gg = 0, bb = 0;
+        switch (int(hue) % 6) {
+        case 0:
+            rr = chroma, gg = x;
+            break;
+        case 1:
+            rr = x, gg = chroma;
+            break;
+        case 2:
+            gg = chroma, bb = x;
+            break;
+        case 3:
+            gg = x, bb = chroma;
+            break;
+        case 4:
+            rr = x, bb = chroma;
+            break;
+        default:
+            rr = chroma, bb = x;
+            break;
+        }
+        return qRgba(Clamp255(double((rr + m) * 255.f)), Clamp255(double((gg + m) * 255.f)),
+                     Clamp255(double((bb + m) * 255.f)), qAlpha(p));
     });
 }
 

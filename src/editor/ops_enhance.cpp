@@ -120,30 +120,28 @@ QImage AutoSharp(const QImage& image, int intensity, double rate)
     if (out.isNull() || intensity <= 0)
         return out;
     const int w = out.width(), h = out.height();
-    Plane blurred[3];
-    for (int c = 0; c < 3; ++c) {
-        blurred[c] = ChannelPlane(out, c);
-        GaussianBlur(blurred[c], w, h, 1.5);
-    }
     const float amount = float(intensity) / 25.0f;
     const float threshold = float(std::clamp(rate, 0.0, 1.0) * 255.0);
-    ForRowBands(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            const qsizetype row = qsizetype(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const QRgb p = line[x];
-                const int v[3] = {qRed(p), qGreen(p), qBlue(p)};
-                int r[3];
-                for (int c = 0; c < 3; ++c) {
-                    const float detail = float(v[c]) - blurred[c][size_t(row + x)];
-                    r[c] = std::fabs(detail) > threshold ? Clamp255(double(v[c] + amount * detail))
-                                                         : v[c];
+    // One channel at a time, so a large photo needs one float plane, not three.
+    for (int c = 0; c < 3; ++c) {
+        Plane blurred = ChannelPlane(out, c);
+        GaussianBlur(blurred, w, h, 1.5);
+        const int shift = 16 - 8 * c; // red, green, blue in a QRgb
+        ForRowBands(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+                const float* soft = blurred.data() + qsizetype(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    const int v = int((line[x] >> shift) & 0xffu);
+                    const float detail = float(v) - soft[x];
+                    if (std::fabs(detail) <= threshold)
+                        continue;
+                    const int r = Clamp255(double(v + amount * detail));
+                    line[x] = (line[x] & ~(0xffu << shift)) | (quint32(r) << shift);
                 }
-                line[x] = qRgba(r[0], r[1], r[2], qAlpha(p));
             }
-        }
-    });
+        });
+    }
     return out;
 }
 

@@ -39,6 +39,13 @@ protected:
         EnsureApplication();
         mPhoto = write("fotos/IMG_0001.JPG", Fixture("Reagan.jpg"));
         write("home/VEVEZ.INI", "[Sizes]\nViewActualSize=No\n");
+        makeWindow(mPhoto);
+        ASSERT_FALSE(w().document().image().isNull());
+        mOriginal = w().document().image();
+    }
+
+    void makeWindow(const QString& photo)
+    {
         EditorServices services;
         services.spillFolder = path("home");
         services.chooseSaveFile = [this](QWidget*, const QString& folder, const QString& proposed,
@@ -50,8 +57,8 @@ protected:
         services.formatOptions = [](QWidget*, SaveSettings&) {};
         mWindow = std::make_unique<TFEditPhotos>(services);
         mWindow->IniFileName = path("home/VEVEZ.INI");
-        mWindow->FileList = {mPhoto};
-        mWindow->FileName = mPhoto;
+        mWindow->FileList = {photo};
+        mWindow->FileName = photo;
         mWindow->setErrorReporter([this](const QString& text) { mErrors << text; });
         mWindow->setQuestion([this](const QString& text, QMessageBox::StandardButtons) {
             mQuestions << text;
@@ -59,8 +66,6 @@ protected:
         });
         mWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
-        ASSERT_FALSE(w().document().image().isNull());
-        mOriginal = w().document().image();
     }
 
     void TearDown() override
@@ -365,4 +370,47 @@ TEST_F(EditorWindowTest, ClosingWithChangesAsksUntilAnswered)
     EXPECT_EQ(mQuestions.size(), 3);
     EXPECT_FALSE(w().isVisible());
     EXPECT_FALSE(w().Saved);
+}
+
+// A picture's header claiming more pixels than the editor can hold (the rest of the file
+// need not exist for the check to be made).
+QByteArray HugePngHeader(quint32 width, quint32 height)
+{
+    auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xffffffffu;
+        for (char ch : bytes) {
+            c ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xffffffffu;
+    };
+    auto be = [](quint32 v) {
+        QByteArray bytes;
+        for (int shift : {24, 16, 8, 0})
+            bytes.append(char((v >> shift) & 0xff));
+        return bytes;
+    };
+    QByteArray chunk = "IHDR" + be(width) + be(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    const QByteArray data("IDAT"), end("IEND");
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + be(13) + chunk + be(crc(chunk)) + be(0) + data +
+           be(crc(data)) + be(0) + end + be(crc(end));
+}
+
+TEST_F(EditorWindowTest, APhotoTooLargeOrUnreadableIsRefusedWithAMessage)
+{
+    const QString huge = write("fotos/enorme.png", HugePngHeader(12000, 11000));
+    const QString broken = write("fotos/estragada.jpg", "not a picture at all");
+    mAnswers = {QMessageBox::No};
+    mWindow->close();
+    mErrors.clear();
+    makeWindow(huge);
+    ASSERT_EQ(mErrors.size(), 1);
+    EXPECT_TRUE(mErrors[0].contains("demasiado grande")) << mErrors[0].toStdString();
+    EXPECT_TRUE(w().document().image().isNull());
+    mWindow->close();
+    mErrors.clear();
+    makeWindow(broken);
+    EXPECT_EQ(mErrors, QStringList{"Ocorreu um erro ao ler o ficheiro!"});
+    EXPECT_FALSE(w().changed());
 }
