@@ -22,8 +22,10 @@ EditorBar::EditorBar(const QString& caption, QWidget* page, QWidget* parent)
     layout->addWidget(mPage);
     mPage->hide();
     connect(mHeader, &QPushButton::clicked, this, [this] {
-        emit collapsing(!mCollapsed);
-        setCollapsed(!mCollapsed);
+        // The window may close the other bars while told; this one does as clicked.
+        const bool collapsed = !mCollapsed;
+        emit collapsing(collapsed);
+        setCollapsed(collapsed);
     });
 }
 

@@ -175,7 +175,7 @@ std::optional<QImage> ConvertToBWThreshold(const QImage& image, int level)
 
 QImage ConvertToBWFloydSteinberg(const QImage& image)
 {
-    QImage out = WorkingCopy(image);
+    QImage out = Detached(WorkingCopy(image));
     const int w = out.width(), h = out.height();
     // Two rows of accumulated error; each row depends on the one above, so this runs
     // in one thread.
@@ -204,7 +204,7 @@ QImage ConvertToBWFloydSteinberg(const QImage& image)
 
 QImage ConvertToBWOrdered(const QImage& image)
 {
-    QImage out = WorkingCopy(image);
+    QImage out = Detached(WorkingCopy(image));
     const int w = out.width();
     ForRowBands(out.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -221,7 +221,7 @@ QImage ConvertToBWOrdered(const QImage& image)
 
 QImage ConvertToColours(const QImage& image, int colours, ColourDither dither)
 {
-    QImage out = WorkingCopy(image);
+    QImage out = Detached(WorkingCopy(image));
     if (out.isNull())
         return out;
     colours = std::clamp(colours, 2, 65536);

@@ -88,7 +88,7 @@ Plane ChannelPlane(const QImage& image, int channel) // 0 red, 1 green, 2 blue, 
 // Gives every pixel the new luma, scaling its colour with it (hue and saturation kept).
 QImage ApplyLuma(const QImage& source, const Plane& luma, double keepOriginal)
 {
-    QImage out = source;
+    QImage out = Detached(source);
     const int w = out.width();
     ForRowBands(out.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -116,7 +116,7 @@ QImage ApplyLuma(const QImage& source, const Plane& luma, double keepOriginal)
 
 QImage AutoSharp(const QImage& image, int intensity, double rate)
 {
-    QImage out = WorkingCopy(image);
+    QImage out = Detached(WorkingCopy(image));
     if (out.isNull() || intensity <= 0)
         return out;
     const int w = out.width(), h = out.height();
@@ -279,7 +279,7 @@ QImage AutoImageEnhance2(const QImage& image, int scales, int curvature, double 
             v = float(std::clamp((v - lo) / range * 255.0, 0.0, 255.0));
     if (luminosityOnly)
         return ApplyLuma(source, retinex[0], 0.0);
-    QImage out = source;
+    QImage out = Detached(source);
     ForRowBands(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));

@@ -33,9 +33,19 @@ template <typename Work> void ForRowBands(int height, Work&& work)
                               [&work](const std::pair<int, int>& r) { work(r.first, r.second); });
 }
 
+// The picture with pixels of its own. A copy of a QImage shares its pixels until the
+// first write, and that first write must not happen in several threads at once: each
+// would make its own copy and the bands would land in different pictures.
+inline QImage Detached(QImage image)
+{
+    image.detach();
+    return image;
+}
+
 // Applies f(QRgb) -> QRgb to every pixel of a working copy.
 template <typename PixelFn> QImage MapPixels(QImage image, PixelFn&& f)
 {
+    image.detach();
     const int w = image.width();
     ForRowBands(image.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {

@@ -307,6 +307,7 @@ QWidget* TFEditPhotos::buildLeftColumn()
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("Panel2"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumWidth(238);
     scroll->setStyleSheet(QStringLiteral("QScrollArea#Panel2 { background: grey; }"));
     auto* column = new QWidget;
@@ -324,6 +325,7 @@ QWidget* TFEditPhotos::buildLeftColumn()
     PageRes->setObjectName(QStringLiteral("PageRes"));
     TSResize = tab(PageRes, "TSResize", QStringLiteral("Dimensões"));
     auto* resizeForm = new QFormLayout(TSResize);
+    resizeForm->setRowWrapPolicy(QFormLayout::WrapAllRows);
     edResAltura = field(resizeForm, "edResAltura", QStringLiteral("Altura (pixels)"), "0");
     edResLargura = field(resizeForm, "edResLargura", QStringLiteral("Largura (pixels)"), "0");
     cbResProp = new QCheckBox(QStringLiteral("Manter proporção"));

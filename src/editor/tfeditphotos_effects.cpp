@@ -39,6 +39,8 @@ QFormLayout* effectTab(QTabWidget* pages, QWidget** page, const char* name, cons
     auto* layout = new QVBoxLayout(*page);
     auto* box = new QGroupBox(group);
     auto* form = new QFormLayout(box);
+    // Labels above their fields: the column is narrow.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     layout->addWidget(box);
     layout->addStretch();
     pages->addTab(*page, caption);

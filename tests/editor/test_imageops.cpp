@@ -326,3 +326,33 @@ TEST(ImageOps, TransparencyIsKept)
         EXPECT_EQ(qAlpha(out.pixel(3, 3)), 77);
     EXPECT_FALSE(ConvertTo24Bit(layer).hasAlphaChannel());
 }
+
+TEST(ImageOps, LargePicturesAreChangedWholeAndTheirSourceNot)
+{
+    // Large enough to be worked in parallel bands.
+    const QImage source = Ramp(320, 480);
+    const QImage before = source.copy();
+    const QImage negative = Negative(source);
+    const QImage grey = ConvertToGray(source);
+    const QImage ordered = ConvertToBWOrdered(source);
+    const QImage sharp = AutoSharp(source, 100, 0.0);
+    const QImage enhanced = AutoImageEnhance1(source, 60, 20, 0, 2);
+    EXPECT_EQ(source, before);
+    int sharpChanged = 0, enhancedChanged = 0;
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb p = source.pixel(x, y);
+            ASSERT_EQ(negative.pixel(x, y), qRgb(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p)))
+                << x << "," << y;
+            ASSERT_EQ(qRed(grey.pixel(x, y)), qBlue(grey.pixel(x, y)));
+            ASSERT_TRUE(qRed(ordered.pixel(x, y)) == 0 || qRed(ordered.pixel(x, y)) == 255);
+            // Changes reach the last rows too, not only the first band.
+            if (y >= source.height() - 40) {
+                sharpChanged += sharp.pixel(x, y) != p;
+                enhancedChanged += enhanced.pixel(x, y) != p;
+            }
+        }
+    }
+    EXPECT_GT(sharpChanged, 1000);
+    EXPECT_GT(enhancedChanged, 1000);
+}

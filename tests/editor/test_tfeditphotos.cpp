@@ -2,6 +2,7 @@
 // messages, undo and redo, and what the two views show.
 
 #include "apptest.h"
+#include "editor/editorbar.h"
 #include "editor/editview.h"
 #include "editor/effectspanel.h"
 #include "editor/tfeditphotos.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -229,6 +231,26 @@ TEST_F(EditorWindowTest, FieldsAreCheckedWithTheirOwnMessages)
         EXPECT_EQ(lastError(), c.message) << c.what;
         EXPECT_EQ(w().document().undoCount(), before + (c.message.isEmpty() ? 1 : 0)) << c.what;
     }
+}
+
+TEST_F(EditorWindowTest, OneBarOfTheLeftColumnIsOpenAtATime)
+{
+    for (EditorBar* bar : {w().JvXEfeitos, w().JvXSizes, w().JvXSave})
+        EXPECT_TRUE(bar->isCollapsed());
+    w().JvXEfeitos->header()->click();
+    EXPECT_FALSE(w().JvXEfeitos->isCollapsed());
+    w().JvXSave->header()->click();
+    EXPECT_TRUE(w().JvXEfeitos->isCollapsed());
+    EXPECT_FALSE(w().JvXSave->isCollapsed());
+    w().JvXSave->header()->click();
+    EXPECT_TRUE(w().JvXSave->isCollapsed());
+    // Menu entries open their tab in its bar.
+    trigger("mnuGamma");
+    EXPECT_FALSE(w().JvXEfeitos->isCollapsed());
+    EXPECT_EQ(w().PageEfeitos->currentWidget(), e().TSGamma);
+    trigger("Cortar1");
+    EXPECT_TRUE(w().JvXEfeitos->isCollapsed());
+    EXPECT_EQ(w().PageRes->currentWidget(), w().TSCut);
 }
 
 TEST_F(EditorWindowTest, ResizeKeepsTheProportionAndCropTakesTheSelection)
