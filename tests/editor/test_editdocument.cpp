@@ -202,60 +202,67 @@ class PhotoSaveTest : public TempDirTest
 
 TEST_F(PhotoSaveTest, JpegKeepsEveryTagButTheOnesTheEditChanges)
 {
-    const QString original = write("IMG_0001.JPG", Fixture("Reagan.jpg"));
-    const QByteArray before = read(original);
-    const QImage picture = QImageReader(original).read();
-    ASSERT_FALSE(picture.isNull());
-    const QImage edited = Crop(Negative(picture), QRect(0, 0, 100, 80));
-    const QString target = path("IMG_0001_1.jpg");
-    SaveSettings settings;
-    settings.formatIndex = SaveFormatOfFile(target);
-    settings.dpi = 72;
-    const QDateTime now(QDate(2026, 5, 4), QTime(10, 11, 12));
-    const SaveOutcome outcome =
-        SaveEditedPhoto(edited, target, settings, original, "Vevez 1.2.3", now);
-    ASSERT_TRUE(outcome.saved) << outcome.error.toStdString();
-    EXPECT_TRUE(outcome.metadataCarried);
-    EXPECT_EQ(read(original), before); // the opened photo is untouched
+    // A Nikon photo with IPTC and XMP, and a Canon one whose maker notes hold offsets.
+    for (const char* fixture : {"Reagan.jpg", "canon_hdr_NO.jpg"}) {
+        SCOPED_TRACE(fixture);
+        const QString original = write(QStringLiteral("IMG_0001.JPG"), Fixture(fixture));
+        const QByteArray before = read(original);
+        const QImage picture = QImageReader(original).read();
+        ASSERT_FALSE(picture.isNull());
+        const QImage edited = Crop(Negative(picture), QRect(0, 0, 100, 80));
+        const QString target = path("IMG_0001_1.jpg");
+        SaveSettings settings;
+        settings.formatIndex = SaveFormatOfFile(target);
+        settings.dpi = 72;
+        const QDateTime now(QDate(2026, 5, 4), QTime(10, 11, 12));
+        const SaveOutcome outcome =
+            SaveEditedPhoto(edited, target, settings, original, "Vevez 1.2.3", now);
+        ASSERT_TRUE(outcome.saved) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.metadataCarried);
+        EXPECT_EQ(read(original), before); // the opened photo is untouched
 
-    const QImage back = QImageReader(target).read();
-    EXPECT_EQ(back.size(), QSize(100, 80));
-    auto old = Tags(original);
-    auto now_ = Tags(target);
-    EXPECT_EQ(now_["Exif.Image.Software"], "Vevez 1.2.3");
-    EXPECT_EQ(now_["Exif.Photo.DateTimeDigitized"], "2026:05:04 10:11:12");
-    if (old.count("Exif.Photo.PixelXDimension")) {
-        EXPECT_EQ(now_["Exif.Photo.PixelXDimension"], "100");
-        EXPECT_EQ(now_["Exif.Photo.PixelYDimension"], "80");
+        EXPECT_EQ(QImageReader(target).read().size(), QSize(100, 80));
+        auto old = Tags(original);
+        auto now_ = Tags(target);
+        EXPECT_EQ(now_["Exif.Image.Software"], "Vevez 1.2.3");
+        EXPECT_EQ(now_["Exif.Photo.DateTimeDigitized"], "2026:05:04 10:11:12");
+        if (old.count("Exif.Photo.PixelXDimension")) {
+            EXPECT_EQ(now_["Exif.Photo.PixelXDimension"], "100");
+            EXPECT_EQ(now_["Exif.Photo.PixelYDimension"], "80");
+        }
+        if (old.count("Exif.Image.Orientation"))
+            EXPECT_EQ(now_["Exif.Image.Orientation"], "1");
+        // The 150-pixel thumbnail of the edited picture.
+        auto image = Exiv2::ImageFactory::open(target.toStdString());
+        image->readMetadata();
+        Exiv2::ExifThumbC thumb(image->exifData());
+        const Exiv2::DataBuf bytes = thumb.copy();
+        const QImage small = QImage::fromData(
+            QByteArray(reinterpret_cast<const char*>(bytes.pData_), bytes.size_), "JPEG");
+        EXPECT_EQ(small.width(), 150);
+        EXPECT_EQ(small.height(), 120);
+        // Everything else as it was, maker notes included.
+        const std::set<std::string> changed{
+            "Exif.Image.Software", "Exif.Photo.DateTimeDigitized", "Exif.Photo.PixelXDimension",
+            "Exif.Photo.PixelYDimension", "Exif.Image.Orientation", "Exif.Image.XResolution",
+            "Exif.Image.YResolution", "Exif.Image.ImageWidth", "Exif.Image.ImageLength",
+            // Where a directory given a new entry now starts.
+            "Exif.Image.ExifTag"};
+        int compared = 0;
+        for (const auto& [key, value] : old) {
+            if (changed.count(key) || key.rfind("Exif.Thumbnail.", 0) == 0)
+                continue;
+            EXPECT_EQ(now_[key], value) << key;
+            ++compared;
+        }
+        EXPECT_GT(compared, 20);
+        for (const auto& [key, value] : now_)
+            EXPECT_TRUE(old.count(key) || changed.count(key) ||
+                        key.rfind("Exif.Thumbnail.", 0) == 0)
+                << "added " << key;
+        QFile::remove(original);
+        QFile::remove(target);
     }
-    // The 150-pixel thumbnail of the edited picture.
-    auto image = Exiv2::ImageFactory::open(target.toStdString());
-    image->readMetadata();
-    Exiv2::ExifThumbC thumb(image->exifData());
-    const Exiv2::DataBuf bytes = thumb.copy();
-    const QImage small = QImage::fromData(
-        QByteArray(reinterpret_cast<const char*>(bytes.pData_), bytes.size_), "JPEG");
-    EXPECT_EQ(small.width(), 150);
-    EXPECT_EQ(small.height(), 120);
-    // Everything else as it was.
-    const std::set<std::string> changed{
-        "Exif.Image.Software", "Exif.Photo.DateTimeDigitized", "Exif.Photo.PixelXDimension",
-        "Exif.Photo.PixelYDimension", "Exif.Image.Orientation", "Exif.Image.XResolution",
-        "Exif.Image.YResolution", "Exif.Image.ImageWidth", "Exif.Image.ImageLength",
-        // Where the sub-directories start moves with the layout.
-        "Exif.Image.ExifTag", "Exif.Image.GPSTag", "Exif.Photo.InteroperabilityTag"};
-    // A strip layout tag that has no place in a JPEG's first directory is dropped.
-    EXPECT_EQ(old["Exif.Image.PhotometricInterpretation"], "2");
-    EXPECT_EQ(now_.count("Exif.Image.PhotometricInterpretation"), 0u);
-    int compared = 0;
-    for (const auto& [key, value] : old) {
-        if (changed.count(key) || key.rfind("Exif.Thumbnail.", 0) == 0 ||
-            key == "Exif.Image.PhotometricInterpretation")
-            continue;
-        EXPECT_EQ(now_[key], value) << key;
-        ++compared;
-    }
-    EXPECT_GT(compared, 20);
 }
 
 TEST_F(PhotoSaveTest, FormatsWithoutMetadataAreSavedWithANote)
