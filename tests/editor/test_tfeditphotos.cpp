@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -57,6 +59,19 @@ protected:
             return mSaveAs;
         };
         services.formatOptions = [](QWidget*, SaveSettings&) {};
+        services.viewer.wallpaperFolder = path("home");
+        services.viewer.setWallpaper = [this](const QString& file, QString*) {
+            mWallpaper = file;
+            return true;
+        };
+        services.viewer.photoFavouriteFolders = [] {
+            return QList<QPair<int, QString>>{{7, QStringLiteral("Viagens")}};
+        };
+        services.viewer.addFavourite = [this](int star, const QString& folder, const QString& name,
+                                              QString*) {
+            mFavourites << QStringLiteral("%1:%2/%3").arg(star).arg(folder, name);
+            return true;
+        };
         mWindow = std::make_unique<TFEditPhotos>(services);
         mWindow->IniFileName = path("home/VEVEZ.INI");
         mWindow->FileList = {photo};
@@ -100,7 +115,8 @@ protected:
     QString mSaveAs;
     QString mProposed;
     int mFilter = -1;
-    QStringList mErrors, mQuestions;
+    QStringList mErrors, mQuestions, mFavourites;
+    QString mWallpaper;
     QList<QMessageBox::StandardButton> mAnswers;
     std::unique_ptr<TFEditPhotos> mWindow;
 };
@@ -435,4 +451,46 @@ TEST_F(EditorWindowTest, APhotoTooLargeOrUnreadableIsRefusedWithAMessage)
     makeWindow(broken);
     EXPECT_EQ(mErrors, QStringList{"Ocorreu um erro ao ler o ficheiro!"});
     EXPECT_FALSE(w().changed());
+}
+
+TEST_F(EditorWindowTest, ClipboardWallpaperFavouritesAndTheExternalEditor)
+{
+    trigger("mnuNegativo");
+    const QImage negative = image();
+    // Pasting is offered only after a copy made here; it takes no undo step.
+    EXPECT_FALSE(w().PasteClipboard->isEnabled());
+    trigger("CopiarparaClipboard1");
+    EXPECT_TRUE(w().PasteClipboard->isEnabled());
+    w().btUndoClick();
+    const int steps = w().document().undoCount();
+    trigger("PasteClipboard");
+    EXPECT_EQ(image().convertToFormat(QImage::Format_RGB32), negative);
+    EXPECT_EQ(w().document().undoCount(), steps);
+    EXPECT_TRUE(w().changed());
+
+    // The wallpaper is the working picture, as a bitmap named after the photo.
+    w().btWallpaperClick();
+    EXPECT_EQ(mWallpaper, QDir(path("home")).filePath("IMG_0001.bmp"));
+    const QImage wallpaper(mWallpaper);
+    ASSERT_EQ(wallpaper.size(), negative.size());
+    EXPECT_EQ(wallpaper.pixel(5, 5), negative.pixel(5, 5));
+    EXPECT_EQ(wallpaper.pixel(150, 100), negative.pixel(150, 100));
+
+    auto* favourites = w().findChild<QMenu*>("MnuFavoritas");
+    ASSERT_NE(favourites, nullptr);
+    ASSERT_EQ(favourites->actions().size(), 1);
+    favourites->actions().first()->trigger();
+    EXPECT_EQ(mFavourites,
+              QStringList{"7:" + QDir::toNativeSeparators(path("fotos")) + "/IMG_0001.JPG"});
+
+    // The external editor gets the photo as stored, one argument.
+    const QString editor = write("editor.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out\"\n");
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    write("home/VEVEZ.INI", ("[ExternalProg]\nPS=" + editor + "\n").toUtf8());
+    w().btPSClick();
+    QElapsedTimer clock;
+    clock.start();
+    while (read(editor + ".out").isEmpty() && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(QString::fromUtf8(read(editor + ".out")), mPhoto + "\n");
 }
