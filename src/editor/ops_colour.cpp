@@ -127,17 +127,30 @@ QImage QuarterTurn(const QImage& image, bool counterClockwise)
     const QImage source = WorkingCopy(image);
     QImage out(source.height(), source.width(), source.format());
     const int w = source.width(), h = source.height();
-    // Written row by row of the result, reading a column of the source.
-    ForRowBands(out.height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            if (counterClockwise) {
-                const int sx = w - 1 - y;
-                for (int x = 0; x < h; ++x)
-                    line[x] = reinterpret_cast<const QRgb*>(source.constScanLine(x))[sx];
-            } else {
-                for (int x = 0; x < h; ++x)
-                    line[x] = reinterpret_cast<const QRgb*>(source.constScanLine(h - 1 - x))[y];
+    // Worked in 64 x 64 tiles, so the source columns read for a tile stay in the cache.
+    constexpr int kTile = 64;
+    const int outWidth = out.width();
+    const qsizetype inStride = source.bytesPerLine() / 4;
+    const auto* in = reinterpret_cast<const QRgb*>(source.constBits());
+    auto* to = reinterpret_cast<QRgb*>(out.bits());
+    const qsizetype outStride = out.bytesPerLine() / 4;
+    const int tileRows = (out.height() + kTile - 1) / kTile;
+    ForRowBands(tileRows, [&](int t0, int t1) {
+        for (int ty = t0; ty < t1; ++ty) {
+            const int y0 = ty * kTile, y1 = std::min(out.height(), y0 + kTile);
+            for (int x0 = 0; x0 < outWidth; x0 += kTile) {
+                const int x1 = std::min(outWidth, x0 + kTile);
+                for (int y = y0; y < y1; ++y) {
+                    QRgb* line = to + qsizetype(y) * outStride;
+                    if (counterClockwise) {
+                        const int sx = w - 1 - y;
+                        for (int x = x0; x < x1; ++x)
+                            line[x] = in[qsizetype(x) * inStride + sx];
+                    } else {
+                        for (int x = x0; x < x1; ++x)
+                            line[x] = in[qsizetype(h - 1 - x) * inStride + y];
+                    }
+                }
             }
         }
     });

@@ -18,27 +18,50 @@ namespace {
 // recursive filter, added and normalised so that a flat picture stays flat.
 void IsefPass(std::vector<float>& plane, int w, int h, float b, bool horizontal)
 {
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    const qsizetype stride = horizontal ? 1 : w;
-    ForRowBands(lines, [&](int l0, int l1) {
-        std::vector<float> causal(static_cast<size_t>(length)), anti(static_cast<size_t>(length));
-        for (int l = l0; l < l1; ++l) {
-            float* base = plane.data() + (horizontal ? qsizetype(l) * w : l);
-            float previous = base[0];
-            for (int i = 0; i < length; ++i) {
-                previous = (1.f - b) * base[i * stride] + b * previous;
-                causal[size_t(i)] = previous;
+    if (horizontal) {
+        ForRowBands(h, [&](int l0, int l1) {
+            std::vector<float> causal(static_cast<size_t>(w));
+            for (int l = l0; l < l1; ++l) {
+                float* base = plane.data() + qsizetype(l) * w;
+                float previous = base[0];
+                for (int i = 0; i < w; ++i) {
+                    previous = (1.f - b) * base[i] + b * previous;
+                    causal[size_t(i)] = previous;
+                }
+                previous = base[w - 1];
+                for (int i = w - 1; i >= 0; --i) {
+                    previous = (1.f - b) * base[i] + b * previous;
+                    base[i] = (causal[size_t(i)] + previous - (1.f - b) * base[i]) / (1.f + b);
+                }
             }
-            previous = base[(length - 1) * stride];
-            for (int i = length - 1; i >= 0; --i) {
-                previous = (1.f - b) * base[i * stride] + b * previous;
-                anti[size_t(i)] = previous;
+        });
+        return;
+    }
+    // Down the columns a whole row at a time, so memory is read along its rows.
+    std::vector<float> causal(plane.size());
+    ForRowBands(w, [&](int c0, int c1) {
+        for (int x = c0; x < c1; ++x)
+            causal[size_t(x)] = plane[size_t(x)];
+        for (int y = 0; y < h; ++y) {
+            const qsizetype row = qsizetype(y) * w;
+            const qsizetype above = y > 0 ? row - w : row;
+            for (int x = c0; x < c1; ++x)
+                causal[size_t(row + x)] =
+                    (1.f - b) * plane[size_t(row + x)] + b * causal[size_t(above + x)];
+        }
+        std::vector<float> anti(static_cast<size_t>(c1 - c0));
+        const qsizetype last = qsizetype(h - 1) * w;
+        for (int x = c0; x < c1; ++x)
+            anti[size_t(x - c0)] = plane[size_t(last + x)];
+        for (int y = h - 1; y >= 0; --y) {
+            const qsizetype row = qsizetype(y) * w;
+            for (int x = c0; x < c1; ++x) {
+                float& a = anti[size_t(x - c0)];
+                const float value = plane[size_t(row + x)];
+                a = (1.f - b) * value + b * a;
+                plane[size_t(row + x)] =
+                    (causal[size_t(row + x)] + a - (1.f - b) * value) / (1.f + b);
             }
-            for (int i = 0; i < length; ++i)
-                base[i * stride] =
-                    (causal[size_t(i)] + anti[size_t(i)] - (1.f - b) * base[i * stride]) /
-                    (1.f + b);
         }
     });
 }
@@ -108,7 +131,19 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
 
     // Zero crossings, each with the adaptive gradient: the difference between the mean
     // of the smoothed values on the positive and the negative side inside the window.
+    // The window sums come from box averages of the positive part, of the positive
+    // count and of everything, so the cost does not grow with the window.
     const int half = window / 2;
+    std::vector<float> positiveSum(static_cast<size_t>(n)), positiveShare(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        positiveShare[size_t(i)] = positive[size_t(i)] ? 1.f : 0.f;
+        positiveSum[size_t(i)] = positive[size_t(i)] ? smooth[size_t(i)] : 0.f;
+    }
+    std::vector<float> allSum = smooth;
+    for (std::vector<float>* plane : {&positiveSum, &positiveShare, &allSum}) {
+        BoxPass(*plane, w, h, half, true);
+        BoxPass(*plane, w, h, half, false);
+    }
     std::vector<float> gradient(static_cast<size_t>(n), 0.f);
     ForRowBands(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -117,20 +152,13 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
                 const bool p = positive[size_t(i)];
                 const bool crossing = (x + 1 < w && positive[size_t(i + 1)] != p) ||
                                       (y + 1 < h && positive[size_t(i + w)] != p);
-                if (!crossing)
+                const float share = positiveShare[size_t(i)];
+                if (!crossing || share <= 1e-6f || share >= 1.f - 1e-6f)
                     continue;
-                double sums[2] = {0, 0};
-                int counts[2] = {0, 0};
-                for (int yy = std::max(0, y - half); yy <= std::min(h - 1, y + half); ++yy) {
-                    for (int xx = std::max(0, x - half); xx <= std::min(w - 1, x + half); ++xx) {
-                        const qsizetype j = qsizetype(yy) * w + xx;
-                        sums[positive[size_t(j)]] += smooth[size_t(j)];
-                        ++counts[positive[size_t(j)]];
-                    }
-                }
-                if (counts[0] && counts[1])
-                    gradient[size_t(i)] =
-                        float(std::fabs(sums[1] / counts[1] - sums[0] / counts[0]));
+                const float onPositive = positiveSum[size_t(i)] / share;
+                const float onNegative =
+                    (allSum[size_t(i)] - positiveSum[size_t(i)]) / (1.f - share);
+                gradient[size_t(i)] = std::fabs(onPositive - onNegative);
             }
         }
     });

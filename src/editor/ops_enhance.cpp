@@ -12,36 +12,56 @@ namespace vevez::editor {
 
 using namespace detail;
 
-namespace {
-
-using Plane = std::vector<float>;
-
 // One box pass along rows (horizontal) or columns, radius r, edges repeated.
-void BoxPass(Plane& plane, int w, int h, int r, bool horizontal)
+void detail::BoxPass(std::vector<float>& plane, int w, int h, int r, bool horizontal)
 {
     if (r <= 0)
         return;
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    const qsizetype stride = horizontal ? 1 : w;
-    ForRowBands(lines, [&](int l0, int l1) {
-        std::vector<float> copy(static_cast<size_t>(length));
-        for (int l = l0; l < l1; ++l) {
-            float* base = plane.data() + (horizontal ? qsizetype(l) * w : l);
-            for (int i = 0; i < length; ++i)
-                copy[size_t(i)] = base[i * stride];
-            auto at = [&](int i) { return copy[size_t(std::clamp(i, 0, length - 1))]; };
-            double sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += at(i);
-            const float scale = 1.0f / float(2 * r + 1);
-            for (int i = 0; i < length; ++i) {
-                base[i * stride] = float(sum) * scale;
-                sum += at(i + r + 1) - at(i - r);
+    const float scale = 1.0f / float(2 * r + 1);
+    if (horizontal) {
+        ForRowBands(h, [&](int l0, int l1) {
+            std::vector<float> copy(static_cast<size_t>(w));
+            for (int l = l0; l < l1; ++l) {
+                float* base = plane.data() + qsizetype(l) * w;
+                std::copy(base, base + w, copy.begin());
+                auto at = [&](int i) { return copy[size_t(std::clamp(i, 0, w - 1))]; };
+                double sum = 0;
+                for (int i = -r; i <= r; ++i)
+                    sum += at(i);
+                for (int i = 0; i < w; ++i) {
+                    base[i] = float(sum) * scale;
+                    sum += at(i + r + 1) - at(i - r);
+                }
+            }
+        });
+        return;
+    }
+    // Down the columns, a whole row at a time: every read and write runs along memory.
+    const std::vector<float> source = plane;
+    auto row = [&](int y) { return source.data() + qsizetype(std::clamp(y, 0, h - 1)) * w; };
+    ForRowBands(w, [&](int c0, int c1) {
+        std::vector<double> sums(static_cast<size_t>(c1 - c0), 0.0);
+        for (int i = -r; i <= r; ++i) {
+            const float* line = row(i);
+            for (int x = c0; x < c1; ++x)
+                sums[size_t(x - c0)] += line[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            float* out = plane.data() + qsizetype(y) * w;
+            const float* enter = row(y + r + 1);
+            const float* leave = row(y - r);
+            for (int x = c0; x < c1; ++x) {
+                double& sum = sums[size_t(x - c0)];
+                out[x] = float(sum) * scale;
+                sum += enter[x] - leave[x];
             }
         }
     });
 }
+
+namespace {
+
+using Plane = std::vector<float>;
 
 // Gaussian of the given sigma approximated by three box blurs (Kovesi 2010).
 void GaussianBlur(Plane& plane, int w, int h, double sigma)

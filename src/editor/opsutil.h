@@ -72,6 +72,10 @@ inline int Clamp255(double v)
     return v <= 0 ? 0 : (v >= 255 ? 255 : int(v + 0.5));
 }
 
+// A box average along the rows (horizontal) or down the columns of a w x h plane, radius
+// r, the edges repeated.
+void BoxPass(std::vector<float>& plane, int w, int h, int r, bool horizontal);
+
 // 256 counts of the luma of every pixel.
 std::vector<qint64> LumaHistogram(const QImage& image);
 
