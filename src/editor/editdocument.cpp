@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcEditor, "vevez.editor")
@@ -88,6 +90,25 @@ void EditDocument::setCurrentLayer(int index)
 {
     if (index >= 0 && index < layerCount())
         mCurrent = index;
+}
+
+QImage EditDocument::composite() const
+{
+    const QImage& base = mLayers[0].layer.image;
+    if (mLayers.size() == 1 || base.isNull())
+        return base;
+    QImage out = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    for (size_t i = 1; i < mLayers.size(); ++i) {
+        const Layer& layer = mLayers[i].layer;
+        if (!layer.visible || layer.image.isNull())
+            continue;
+        painter.setOpacity(std::clamp(layer.transparency, 0, 255) / 255.0);
+        painter.drawImage(layer.position, layer.image);
+    }
+    painter.end();
+    return out.convertToFormat(base.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                      : QImage::Format_RGB32);
 }
 
 int EditDocument::addLayer(const Layer& layer)

@@ -52,6 +52,9 @@ public:
     Layer& layer(int index) { return mLayers[size_t(index)].layer; }
     // The current layer's picture.
     const QImage& image() const { return mLayers[size_t(mCurrent)].layer.image; }
+    // What the layers show together: the visible ones drawn over layer 0 in order, each
+    // at its position with its transparency, clipped to layer 0.
+    QImage composite() const;
     // Adds a layer above the others and makes it current.
     int addLayer(const Layer& layer);
     // Removes a layer other than 0; the one below becomes current.

@@ -245,7 +245,7 @@ void TFEditPhotos::makeChannelPictures()
 
 void TFEditPhotos::showWorkingImage()
 {
-    IEViewEdit->replacePicture(mDoc->image());
+    IEViewEdit->replacePicture(mDoc->composite());
     if (mFitEdit)
         IEViewEdit->fit();
     if (auto* layers = TS_Camadas->findChild<QLabel*>(QStringLiteral("lbLayers"))) {

@@ -110,6 +110,17 @@ TEST(EditDocument, EachLayerHasItsOwnSnapshots)
     ASSERT_TRUE(doc.undo());
     EXPECT_EQ(ValueOf(doc), 0);
     EXPECT_EQ(qRed(doc.layer(1).image.pixel(0, 0)), 51);
+    // Seen together: the upper layer at its place and transparency over layer 0.
+    doc.layer(1).image = QImage(4, 4, QImage::Format_ARGB32);
+    doc.layer(1).image.fill(qRgba(255, 255, 255, 255));
+    doc.layer(1).position = QPoint(2, 3);
+    doc.layer(1).transparency = 128;
+    const QImage seen = doc.composite();
+    EXPECT_EQ(seen.size(), QSize(10, 10));
+    EXPECT_EQ(qRed(seen.pixel(0, 0)), 0);
+    EXPECT_NEAR(qRed(seen.pixel(3, 4)), 128, 2);
+    doc.layer(1).visible = false;
+    EXPECT_EQ(qRed(doc.composite().pixel(3, 4)), 0);
     // A new photo keeps layer 0's record and drops the other layers.
     doc.setCurrentLayer(1);
     doc.loadPhoto(Solid(200));
