@@ -132,7 +132,11 @@ int main(int argc, char** argv)
          [](const QImage& i) { return *EdgeDetectShenCastan(i, 0.99, 0.9, 7, 0, true); },
          {"-edge", "1"}},
     };
+    // An argument names the operations to measure (a part of their name).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only))
+            continue;
         const double ours = TimeMs([&] { c.ours(photo); });
         const double peer = std::max(1.0, ConvertMs(mpc, c.peer) - baseline);
         std::printf("%-22s ours %6.0f ms  convert %6.0f ms  ratio %.2f\n", c.name, ours, peer,

@@ -80,8 +80,9 @@ QImage WhiteBalanceAutoWhite(const QImage& image);
 QImage AdjustGainOffset(const QImage& image);
 QImage WhiteBalanceWhiteAt(const QImage& image, QPoint pixel);
 
-// Unsharp masking (Gaussian blur of radius 1.5): out = in + k (in - blur) with
-// k = intensity / 25 (intensity 0..100), where |in - blur| exceeds rate * 255 (0..0.1).
+// Unsharp masking of the luma (Gaussian blur of sigma 1.5): every channel gets
+// k (Y - blur(Y)) added, k = intensity / 25 (intensity 0..100), where |Y - blur(Y)|
+// exceeds rate * 255 (rate 0..0.1).
 QImage AutoSharp(const QImage& image, int intensity, double rate);
 
 // Contrast-limited adaptive histogram equalisation (Zuiderveld, Graphics Gems IV) of

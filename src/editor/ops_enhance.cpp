@@ -20,17 +20,20 @@ void detail::BoxPass(std::vector<float>& plane, int w, int h, int r, bool horizo
     const float scale = 1.0f / float(2 * r + 1);
     if (horizontal) {
         ForRowBands(h, [&](int l0, int l1) {
-            std::vector<float> copy(static_cast<size_t>(w));
+            // The row with r repeated edge pixels on each side, so the loop needs no tests.
+            std::vector<float> padded(static_cast<size_t>(w + 2 * r + 1));
             for (int l = l0; l < l1; ++l) {
                 float* base = plane.data() + qsizetype(l) * w;
-                std::copy(base, base + w, copy.begin());
-                auto at = [&](int i) { return copy[size_t(std::clamp(i, 0, w - 1))]; };
-                double sum = 0;
+                std::fill(padded.begin(), padded.begin() + r, base[0]);
+                std::copy(base, base + w, padded.begin() + r);
+                std::fill(padded.begin() + r + w, padded.end(), base[w - 1]);
+                const float* p = padded.data() + r; // p[i] is pixel i
+                float sum = 0;
                 for (int i = -r; i <= r; ++i)
-                    sum += at(i);
+                    sum += p[i];
                 for (int i = 0; i < w; ++i) {
-                    base[i] = float(sum) * scale;
-                    sum += at(i + r + 1) - at(i - r);
+                    base[i] = sum * scale;
+                    sum += p[i + r + 1] - p[i - r];
                 }
             }
         });
@@ -142,26 +145,27 @@ QImage AutoSharp(const QImage& image, int intensity, double rate)
     const int w = out.width(), h = out.height();
     const float amount = float(intensity) / 25.0f;
     const float threshold = float(std::clamp(rate, 0.0, 1.0) * 255.0);
-    // One channel at a time, so a large photo needs one float plane, not three.
-    for (int c = 0; c < 3; ++c) {
-        Plane blurred = ChannelPlane(out, c);
-        GaussianBlur(blurred, w, h, 1.5);
-        const int shift = 16 - 8 * c; // red, green, blue in a QRgb
-        ForRowBands(h, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-                const float* soft = blurred.data() + qsizetype(y) * w;
-                for (int x = 0; x < w; ++x) {
-                    const int v = int((line[x] >> shift) & 0xffu);
-                    const float detail = float(v) - soft[x];
-                    if (std::fabs(detail) <= threshold)
-                        continue;
-                    const int r = Clamp255(double(v + amount * detail));
-                    line[x] = (line[x] & ~(0xffu << shift)) | (quint32(r) << shift);
-                }
+    // The detail is taken from the luma and added to every channel alike: one plane to
+    // blur instead of three, and no coloured fringes along the edges.
+    Plane blurred = ChannelPlane(out, 3);
+    const Plane luma = blurred;
+    GaussianBlur(blurred, w, h, 1.5);
+    ForRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            const float* soft = blurred.data() + qsizetype(y) * w;
+            const float* sharp = luma.data() + qsizetype(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const float detail = sharp[x] - soft[x];
+                if (std::fabs(detail) <= threshold)
+                    continue;
+                const int add = int(std::lround(amount * detail));
+                const QRgb p = line[x];
+                line[x] = qRgba(Clamp255(qRed(p) + add), Clamp255(qGreen(p) + add),
+                                Clamp255(qBlue(p) + add), qAlpha(p));
             }
-        });
-    }
+        }
+    });
     return out;
 }
 

@@ -154,7 +154,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    friend struct EffectsCommands;
     void buildWindow();
     QWidget* buildLeftColumn();
     QWidget* buildRightColumn();
