@@ -439,6 +439,16 @@ QWidget* TFEditPhotos::buildRightColumn()
     channels->addWidget(PageHSV, 1);
     channels->addWidget(new QLabel(QStringLiteral("RGB")));
     channels->addWidget(PageRGB, 1);
+    // The small views only know their size once shown: they are fitted then.
+    auto fitChannels = [this] {
+        for (int i = 0; i < 3; ++i) {
+            ImvChannel[i]->fit();
+            ImvRGB[i]->fit();
+        }
+    };
+    connect(PageC_Right, &QTabWidget::currentChanged, this, fitChannels);
+    connect(PageHSV, &QTabWidget::currentChanged, this, fitChannels);
+    connect(PageRGB, &QTabWidget::currentChanged, this, fitChannels);
     PageC_Right->setCurrentWidget(TS_Camadas);
     layout->addWidget(PageC_Right);
     return PanelRight;
