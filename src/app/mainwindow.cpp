@@ -101,6 +101,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildLinkRepair(*this);
     BuildInternetFavourites(*this);
     BuildSharing(*this);
+    BuildEditor(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

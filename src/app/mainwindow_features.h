@@ -4,6 +4,7 @@
 // Each is called once from the main window's create step, after the browser is built.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,5 +52,13 @@ void BuildLinkRepair(TFMain& main);
 void VerficaLigacoesFavClick(TFMain& main);
 // Contacts and the "Partilha" pages, sending and reading mail, the mail check.
 void BuildSharing(TFMain& main);
+// The photo editor: its commands, and opening it on a list of photos (returns true when
+// a save completed). Tests may replace the save dialog: (folder, proposed name, filters,
+// selected filter in and out) -> chosen path, empty for a cancel.
+void BuildEditor(TFMain& main);
+bool OpenPhotoEditor(TFMain& main, const QStringList& files, int position, bool noFavourites);
+using EditorSaveChooser = std::function<QString(const QString& folder, const QString& proposed,
+                                                const QStringList& filters, int* filter)>;
+void SetEditorSaveChooser(EditorSaveChooser chooser);
 
 } // namespace vevez

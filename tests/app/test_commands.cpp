@@ -19,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "collapsiblebar.h"
 #include "core/settings.h"
+#include "editor/tfeditphotos.h"
 #include "favourites/favourites.h"
 #include "support/tempdir.h"
 
@@ -257,7 +258,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         // Toolbar.
         {"btView", photos},
         {"btPresentation", photos},
-        {"btEditPhoto", never}, // the editor
+        {"btEditPhoto", photos},
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},
@@ -288,7 +289,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuEXIF", all},
         {"mnuPreview", all},
         {"mnuMiniaturas", photos},
-        {"mnuEditPhoto", never},
+        {"mnuEditPhoto", photos},
         {"mnuPhotoshop", photos},
         {"mnuCopiar", files},
         {"mnuCortar", files},
@@ -379,6 +380,25 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     w().mnuPhotoshop->trigger();
     EXPECT_TRUE(WaitFor([&] { return editorCalls().count(selected) == 2; }, 5000));
 
+    // The editor opens on the selected photo, from the button and the menu.
+    for (QObject* control :
+         {static_cast<QObject*>(w().btEditPhoto), static_cast<QObject*>(w().mnuEditPhoto)}) {
+        QString editing;
+        EXPECT_EQ(OpenedBy(
+                      [control] {
+                          if (auto* button = qobject_cast<QToolButton*>(control))
+                              button->click();
+                          else
+                              static_cast<QAction*>(control)->trigger();
+                      },
+                      [&](QWidget* window) {
+                          if (auto* editor = qobject_cast<editor::TFEditPhotos*>(window))
+                              editing = editor->currentFile();
+                      }),
+                  QStringLiteral("vevez::editor::TFEditPhotos/FEditPhotos"));
+        EXPECT_EQ(editing, selected);
+    }
+
     // Toggles of the view.
     w().btChart->click();
     EXPECT_TRUE(w().mChronological);
@@ -457,8 +477,8 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
     };
     EXPECT_EQ(enabledItems(),
               (QStringList{"mnuThAddFavourite", "mnuThCopy", "mnuThCut", "mnuThEditExternal",
-                           "mnuThExport", "mnuThRecycle", "mnuThRotateLeft", "mnuThRotateRight",
-                           "mnuThSendMail", "mnuThView", "mnuThWallpaper"}));
+                           "mnuThEditVevez", "mnuThExport", "mnuThRecycle", "mnuThRotateLeft",
+                           "mnuThRotateRight", "mnuThSendMail", "mnuThView", "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));
