@@ -24,12 +24,7 @@ CollapsibleBar::CollapsibleBar(const QString& caption, const QString& hint, QWid
     QFont bold = mHeader->font();
     bold.setBold(true);
     mHeader->setFont(bold);
-    mHeader->setStyleSheet(QStringLiteral(
-        "QToolButton { text-align: left; padding: 3px 6px; border: 1px solid #8aa0c0;"
-        " border-radius: 3px; color: #1c3a6b;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8ff, stop:1 #c9d8f0); }"
-        "QToolButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #ffffff, stop:1 #dbe6f8); }"));
+    // Its colours come from the window look (options/looks).
     layout->addWidget(mHeader);
 
     mBody = new QWidget(this);

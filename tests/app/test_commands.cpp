@@ -271,8 +271,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuExportar", files},
         {"mnuImportar", never},
         {"mnuGravar", never},
-        {"mnuOpcoes", never},
-        {"mnuSkins", never},
+        {"mnuOpcoes", all},
+        {"mnuSkins", all},
         {"mnuFechar", all},
         {"mnuAbrirSlideShow", all},
         {"mnuNewSlide", all},
@@ -304,8 +304,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuSlidesNovo", all},
         // Tray menu.
         {"trayAcerca", all},
-        {"traySkins", never},
-        {"trayOpcoes", never},
+        {"traySkins", all},
+        {"trayOpcoes", all},
         {"trayCorrigir", never},
         {"trayPastasFav", all},
         {"trayMaximizar", all},
@@ -352,6 +352,10 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
         {w().trayAcerca, "vevez::TFIni/"},
         {w().mnuNewSlide, "vevez::slideshow::TFNewSlide/FNewSlide"},
         {w().mnuSlidesNovo, "vevez::slideshow::TFNewSlide/FNewSlide"},
+        {w().mnuOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().trayOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().mnuSkins, "vevez::TFSkins/FSkins"},
+        {w().traySkins, "vevez::TFSkins/FSkins"},
     };
     for (const auto& [control, expected] : windows) {
         const QString opened = OpenedBy([control = control] {
