@@ -9,6 +9,7 @@
 #include "browse/currentlisting.h"
 #include "browse/fileops/fileops.h"
 #include "browse/folderlisting.h"
+#include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "browse/thumbmenuwidget.h"
 #include "browse/thumbview.h"
@@ -88,6 +89,14 @@ void TFMain::BuildBrowser()
 
     connect(ShellTree, &FolderTree::folderClicked, this, &TFMain::ShellTreeClick);
     connect(ShellTree, &FolderTree::folderChanged, this, &TFMain::ShellTreeChange);
+    // Queued: the box's loop runs after the tree has finished with the click.
+    connect(
+        ShellTree, &FolderTree::unreadableFolderChosen, this,
+        [this](const QString& shown) {
+            ShowMessage(this, QMessageBox::Warning,
+                        UnreadableFolderMessage(QFileInfo(shown).fileName()));
+        },
+        Qt::QueuedConnection);
     connect(btCancelThumbs, &QPushButton::clicked, mListing, &FolderListing::cancel);
     connect(IVThumb, &ThumbView::menuRequested, this, &TFMain::IVThumbContextMenu);
     connect(IVThumb, &QAbstractItemView::doubleClicked, this, [this] { OpenCurrent(false); });

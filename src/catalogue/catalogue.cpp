@@ -484,6 +484,21 @@ void BindAll(QSqlQuery& query, std::initializer_list<QVariant> values)
         query.bindValue(i++, value);
 }
 
+QStringList UnfinishedStatements(const QSqlDatabase& db)
+{
+    QStringList open;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return open;
+    auto* connection = *static_cast<sqlite3* const*>(handle.data());
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement;
+         statement = sqlite3_next_stmt(connection, statement)) {
+        if (sqlite3_stmt_busy(statement))
+            open << QString::fromUtf8(sqlite3_sql(statement));
+    }
+    return open;
+}
+
 QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql,
                    std::initializer_list<QVariant> values)
 {

@@ -109,6 +109,11 @@ QString DamagedCatalogueMessage(const QString& fileName, const QString& detail);
 bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* keptAs,
                              QString* error);
 
+// The statements of a connection that are stepped but not finished. In WAL mode such a
+// statement keeps a read transaction open, and a write on the same connection then fails
+// (busy, whatever the timeout) once another connection has committed.
+QStringList UnfinishedStatements(const QSqlDatabase& db);
+
 // A prepared statement with its values bound in order, already executed. Check
 // query.lastError() (or use Exec) when the outcome matters.
 QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql,

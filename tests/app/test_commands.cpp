@@ -9,12 +9,14 @@
 #include "apptest.h"
 #include "browse/canon/tfcanonmaker.h"
 #include "browse/details/detailspanel.h"
+#include "browse/folderdialog.h"
 #include "browse/folderlisting.h"
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "browse/viewer/tfview.h"
 #include "browse/zoom/tfzoomthumb.h"
 #include "catalogue/actaux/tfactaux.h"
+#include "catalogue/catalogue.h"
 #include "collapsiblebar.h"
 #include "core/settings.h"
 #include "favourites/favourites.h"
@@ -216,6 +218,9 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
 {
     // The folder's photos in name order, numbers as numbers.
     EXPECT_EQ(cellNames(w().IVThumb), (QStringList{"Canon.CR2", "IMG_2.jpg", "IMG_10.jpg"}));
+    // Nothing left half-read on the window's connection: it would make the writes below
+    // fail as soon as the listing's writer commits.
+    EXPECT_EQ(UnfinishedStatements(w().catalogue().database()), QStringList());
     QString error;
     const int star =
         AddFavouriteFolder(w().catalogue().database(), FavouriteKind::Photos, "Viagens", &error);
@@ -340,14 +345,14 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
 
     // Commands that open a window of their own.
     const std::vector<std::pair<QObject*, QString>> windows{
-        {w().btCopiar, "QFileDialog/dcFolder"},
-        {w().mnuExportar, "QFileDialog/dcFolder"},
+        {w().btCopiar, "vevez::FolderDialog/dcFolder"},
+        {w().mnuExportar, "vevez::FolderDialog/dcFolder"},
         {w().btGreenStar, "QMenu/PopMnuFav"},
         {w().btFindEXIF, "vevez::search::TFFindEXIF/FFindEXIF"},
         {w().mnuMiniaturas, "vevez::TFSizeThumb/FSizeThumb"},
         {w().mnuFavImagens, "vevez::TFFav/"},
         {w().trayPastasFav, "vevez::TFFav/"},
-        {w().mnuActThumb, "QFileDialog/dcFolder"},
+        {w().mnuActThumb, "vevez::FolderDialog/dcFolder"},
         {w().mnuAcerca, "vevez::TFIni/"},
         {w().trayAcerca, "vevez::TFIni/"},
         {w().mnuNewSlide, "vevez::slideshow::TFNewSlide/FNewSlide"},
@@ -644,7 +649,7 @@ TEST_F(FolderDialogTest, NewFolderIsNamedAtThePromptThenChosen)
             static_cast<QDialog*>(modal)->reject();
             return;
         }
-        if (step == 0 && qobject_cast<QFileDialog*>(modal)) {
+        if (step == 0 && qobject_cast<FolderDialog*>(modal)) {
             auto* create = modal->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
             ASSERT_NE(create, nullptr);
             step = 1;
@@ -657,7 +662,7 @@ TEST_F(FolderDialogTest, NewFolderIsNamedAtThePromptThenChosen)
             ask->setTextValue(QStringLiteral("Férias 2026"));
             step = 2;
             ask->accept();
-        } else if (step == 2 && qobject_cast<QFileDialog*>(modal)) {
+        } else if (step == 2 && qobject_cast<FolderDialog*>(modal)) {
             step = 3;
             static_cast<QDialog*>(modal)->accept();
         }

@@ -9,6 +9,7 @@
 #include "browse/currentlisting.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/detailswidgets.h"
+#include "browse/folderdialog.h"
 #include "browse/folderlisting.h"
 #include "browse/foldertree.h"
 #include "browse/thumbview.h"
@@ -54,14 +55,14 @@ void AnswerFolderDialog(const QString& folder)
     auto* poll = new QTimer;
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, [poll, folder] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<FolderDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != QLatin1String("dcFolder"))
             return;
         poll->stop();
         poll->deleteLater();
         // Inside the folder with nothing typed: the folder itself is the one chosen.
         dialog->setDirectory(folder);
-        static_cast<QDialog*>(dialog)->accept(); // the dialog's own Ok
+        dialog->accept(); // the dialog's own Ok
     });
     poll->start();
 }
