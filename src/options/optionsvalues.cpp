@@ -1,6 +1,7 @@
 #include "optionsvalues.h"
 
 #include "core/settings.h"
+#include "platform/keyring.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -265,6 +266,14 @@ bool SaveOptions(const QString& file, const OptionsValues& v, QString* error)
     put(kSlides, "Aleatorio", upper(v.randomEffect));
     put(kSlides, "IdxTransicaoEFX", QString::number(v.effectPosition));
     return ok;
+}
+
+QString StoredMailPassword(const QString& file, const QString& key)
+{
+    QString stored;
+    if (ReadSecret(file, key, &stored) && !stored.isEmpty())
+        return stored;
+    return ReadSetting(file, kMail, key);
 }
 
 } // namespace vevez

@@ -70,4 +70,9 @@ QString ValidateOptions(const OptionsValues& values);
 // passwords into the keyring. False, with the reason, when the file cannot be written.
 bool SaveOptions(const QString& settingsFile, const OptionsValues& values, QString* error);
 
+// The password of the mail key ("SMTPPassword", "POP3Password") for the mail code: the
+// keyring's, or what a file of an older version still holds in clear until the options
+// are next confirmed.
+QString StoredMailPassword(const QString& settingsFile, const QString& key);
+
 } // namespace vevez

@@ -261,6 +261,7 @@ TEST_F(OptionsDialogTest, PasswordsGoToTheKeyringMaskedAndNeverToTheFile)
     write(QStringLiteral("VEVEZ.INI"), "[Mail]\nSMTPPassword=antiga\nPOP3Password=\n");
     TFOpcoes& d = open();
     EXPECT_EQ(d.edSMTPPassword->text(), "antiga");
+    EXPECT_EQ(StoredMailPassword(mIni, QStringLiteral("SMTPPassword")), "antiga"); // from the file
     EXPECT_EQ(d.edSMTPPassword->echoMode(), QLineEdit::Password);
     d.btShowSMTPPassword->click();
     EXPECT_EQ(d.edSMTPPassword->echoMode(), QLineEdit::Normal);
@@ -272,6 +273,7 @@ TEST_F(OptionsDialogTest, PasswordsGoToTheKeyringMaskedAndNeverToTheFile)
 
     EXPECT_FALSE(read(mIni).contains("antiga"));
     EXPECT_FALSE(read(mIni).contains("p0p"));
+    EXPECT_EQ(StoredMailPassword(mIni, QStringLiteral("SMTPPassword")), "antiga");
     QString smtp, pop3;
     ASSERT_TRUE(ReadSecret(mIni, QStringLiteral("SMTPPassword"), &smtp));
     ASSERT_TRUE(ReadSecret(mIni, QStringLiteral("POP3Password"), &pop3));
