@@ -126,7 +126,9 @@ QPixmap RenderLookPreview(int position, const QSize& size)
     grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("200")));
     grid->setItem(1, 0, new QTableWidgetItem(QStringLiteral("F")));
     grid->setItem(1, 1, new QTableWidgetItem(QStringLiteral("5.6")));
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setFixedHeight(72);
     body->addWidget(grid);
     auto* check = new QCheckBox(QStringLiteral("Mostrar EXIF"), sample.get());

@@ -74,6 +74,9 @@ QWidget* TFOpcoes::BuildMonitor()
     quality->addWidget(new QLabel(QStringLiteral("%"), resolution));
     quality->addStretch(1);
     resolutionForm->addRow(QStringLiteral("Qualidade JPEG"), quality);
+    // A group is as wide as its fields; its title must still show whole.
+    for (QGroupBox* group : {gbSize, resolution})
+        group->setMinimumWidth(group->fontMetrics().horizontalAdvance(group->title()) + 24);
     sharedLayout->addLayout(Row({gbSize, resolution}));
 
     gbCopyright = Group(QString(), shared, "gbCopyright");
