@@ -92,7 +92,15 @@ void ApplyConfirmedOptions(TFMain& main, const ShownSettingsBefore& before)
     main.btPS->setEnabled(main.mExternalEditor && main.IsCommandReady(main.btPS) &&
                           main.mCurrentThumb >= 0);
 
-    // 5. The hover zoom.
+    // 5. The hover zoom: its timer as at the first show, and the zoom's own rules.
+    main.TimerZoom->stop();
+    if (ReadSettingFlag(ini, QStringLiteral("Thumbnails"), QStringLiteral("AutoZoom"))) {
+        const int seconds =
+            ReadSettingInt(ini, QStringLiteral("Thumbnails"), QStringLiteral("AutoZoomSec"), -1);
+        main.TimerZoom->setInterval(qMax(1, seconds) * 1000);
+        if (seconds > 0)
+            main.TimerZoom->start();
+    }
     ApplyHoverZoomSettings(main);
 }
 

@@ -169,6 +169,8 @@ TEST_F(OptionsMainWindowTest, ConfirmedOptionsTakeEffectAtOnce)
     EXPECT_TRUE(w().mFastRaw);
     EXPECT_TRUE(w().mExternalEditor);
     EXPECT_EQ(HoverZoomDelay(w()), 2);
+    EXPECT_TRUE(w().TimerZoom->isActive());
+    EXPECT_EQ(w().TimerZoom->interval(), 2000);
     EXPECT_TRUE(w().TTFavCheck->isActive());
     EXPECT_EQ(w().TTFavCheck->interval(), 5 * 60 * 1000);
     EXPECT_FALSE(w().TTCheckMail->isActive());
@@ -183,6 +185,7 @@ TEST_F(OptionsMainWindowTest, ConfirmedOptionsTakeEffectAtOnce)
     EXPECT_FALSE(w().mShowExif);
     EXPECT_FALSE(w().PanelEXIF->isVisible());
     EXPECT_EQ(HoverZoomDelay(w()), 0);
+    EXPECT_FALSE(w().TimerZoom->isActive());
 
     // Cancel: the file and the window stay as they are.
     const QByteArray before = read(mIni);
