@@ -1,6 +1,9 @@
 #include "collapsiblebar.h"
 
-#include <QStyle>
+#include <QEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +36,8 @@ CollapsibleBar::CollapsibleBar(const QString& caption, const QString& hint, QWid
     mBodyLayout->setSpacing(2);
     layout->addWidget(mBody, 1);
 
+    // The arrow is drawn in the header's text colour, which the window look sets.
+    mHeader->installEventFilter(this);
     connect(mHeader, &QToolButton::clicked, this, [this] {
         emit headerClicked();
         setExpanded(!mExpanded);
@@ -52,9 +57,30 @@ void CollapsibleBar::setExpanded(bool expanded)
 
 void CollapsibleBar::updateArrow()
 {
-    mHeader->setIcon(style()->standardIcon(mExpanded ? QStyle::SP_TitleBarShadeButton
-                                                     : QStyle::SP_TitleBarUnshadeButton));
+    const qreal ratio = mHeader->devicePixelRatioF();
+    const int side = 12;
+    QPixmap arrow(QSize(side, side) * ratio);
+    arrow.setDevicePixelRatio(ratio);
+    arrow.fill(Qt::transparent);
+    QPainter painter(&arrow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mHeader->palette().color(QPalette::ButtonText));
+    // Up while the bar is open (a click folds it), down while it is folded.
+    const QPolygonF up({QPointF(1, 9), QPointF(11, 9), QPointF(6, 3)});
+    const QPolygonF down({QPointF(1, 3), QPointF(11, 3), QPointF(6, 9)});
+    painter.drawPolygon(mExpanded ? up : down);
+    painter.end();
+    mHeader->setIcon(QIcon(arrow));
     setSizePolicy(QSizePolicy::Preferred, mExpanded ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+}
+
+bool CollapsibleBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mHeader &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        updateArrow();
+    return QWidget::eventFilter(watched, event);
 }
 
 BarGroup::BarGroup(QWidget* parent) : QWidget(parent)
