@@ -97,6 +97,9 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildFavourites(*this);
     BuildSlideshows(*this);
     BuildMusic(*this);
+    BuildFollowing(*this);
+    BuildLinkRepair(*this);
+    BuildInternetFavourites(*this);
     BuildOptions(*this);
     BuildSkins(*this);
 

@@ -47,6 +47,7 @@ class FindExifResults;
 class ParamsFindPanel;
 } // namespace search
 class BarGroup;
+class ChangeNotifier;
 class DetailsPanel;
 struct MarkedFiles;
 class CollapsibleBar;
@@ -162,6 +163,10 @@ public:
     // while the music bar is in use.
     std::function<QStringList(bool all)> musicFilesHook;
     std::function<void()> musicRecycleHook;
+    // The open command on an internet favourite's cell (the browser window), and
+    // "Abrir no Browser pré-definido" of the thumbnail menu.
+    std::function<void(int row)> openInternetFavouriteHook;
+    QAction* mnuOpenFavNetBrowser = nullptr;
 
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).
@@ -304,6 +309,8 @@ public:
     bool mFavCheckOnceAtStart = false;
     bool mMailCheckOnceAtStart = false;
 
+    // Reports changes made outside Vevez; paused around Vevez's own file commands.
+    ChangeNotifier* ChangedFolder = nullptr;
     TFProgressInic* FProgressInic = nullptr;
     TFIni* FIni = nullptr;
     TFCanonMaker* FCanonMaker = nullptr;

@@ -320,6 +320,11 @@ void TFMain::OpenCurrent(bool editor)
     if (!openPhotoHook || PagC->currentWidget() == TSPartilha || mCurrentListing->resultsShown())
         return;
     const int row = IVThumb->currentRow();
+    if (mCurrentListing->kind() == ViewKind::InternetFavourites) {
+        if (openInternetFavouriteHook && row >= 0)
+            openInternetFavouriteHook(row);
+        return;
+    }
     const QString file = mCurrentListing->file(row);
     if (file.isEmpty())
         return;
@@ -406,6 +411,7 @@ ThumbMenuState TFMain::ThumbMenuStateNow() const
         {"mnuThRecycle", mnuReciclagem},
         {"mnuThAddFavourite", btGreenStar},
         {"mnuThDeleteFavourite", btApagarFoto},
+        {"mnuThOpenBrowser", mnuOpenFavNetBrowser},
     };
     for (const auto& [id, control] : commands) {
         if (control && IsCommandReady(control))
@@ -446,6 +452,8 @@ void TFMain::ThumbMenuCommand(const QString& id, int tag)
         AddSelectionToFavourites(*this, tag);
     else if (id == QLatin1String("mnuThDeleteFavourite"))
         btApagarFoto->click();
+    else if (id == QLatin1String("mnuThOpenBrowser") && mnuOpenFavNetBrowser)
+        mnuOpenFavNetBrowser->trigger();
 }
 
 void TFMain::PrepareThumbMenu()

@@ -27,6 +27,29 @@ void SetHoverZoomActive(TFMain& main, bool on);
 void BuildMusic(TFMain& main);
 class MusicPanel;
 MusicPanel* MusicPanelOf(TFMain& main);
+// Following changes made outside Vevez (the change notifier ChangedFolder, the deferred
+// rename step TimerActRENAME) and the folder tree's context menu and rename.
+void BuildFollowing(TFMain& main);
+// Watches the base folders and every folder the catalogue refers to.
+void WatchCatalogueFolders(TFMain& main);
+// The folder tree's rename of the folder to the name (ShellTreeEdited).
+bool RenameFolderFromTree(TFMain& main, const QString& folder, const QString& name);
+// One tick of TimerActRENAME.
+void FollowingDeferredStep(TFMain& main);
+// Internet favourites: "Criar nova Favorita", the watcher on TTFavCheck, the notice,
+// the browser window and the desktop's browser.
+class TFNewLink;
+void BuildInternetFavourites(TFMain& main);
+void btNewLinkClick(TFMain& main);
+// Tests fill in the new-link window before it runs.
+extern std::function<void(TFNewLink&)> newLinkHook;
+// Starts a watcher run now (as a tick of TTFavCheck), with the requests' time limit.
+void RunFavNetCheck(TFMain& main, int timeoutMs);
+bool FavNetCheckRunning(TFMain& main);
+// "Corrigir ligações de Favoritas" (main menu and tray menu).
+void BuildLinkRepair(TFMain& main);
+void VerficaLigacoesFavClick(TFMain& main);
+
 // Reads the hover-zoom settings again (first show, after the options dialog).
 void ApplyHoverZoomSettings(TFMain& main);
 // The hover-zoom delay in force, in seconds; -1 while it is off.

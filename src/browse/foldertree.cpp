@@ -13,6 +13,22 @@ namespace vevez {
 FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), mModel(new FolderModel(this))
 {
     setObjectName(QStringLiteral("ShellTree"));
+    // Connected before the view's own handlers: when the current folder's node goes
+    // (renamed, moved or deleted by another program) the view makes a neighbour
+    // current, which must not read as the user choosing it.
+    connect(mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                for (QModelIndex i = currentIndex(); i.isValid(); i = i.parent()) {
+                    if (i.parent() == parent && i.row() >= first && i.row() <= last) {
+                        mRemovedCurrent = NormalFolderPath(mModel->filePath(currentIndex()));
+                        return;
+                    }
+                }
+            });
+    connect(mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (!mRemovedCurrent.isEmpty())
+            emit currentFolderRemoved(std::exchange(mRemovedCurrent, QString()));
+    });
     setModel(mModel);
     header()->hide();
     setHeaderHidden(true);
@@ -36,7 +52,7 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), mModel(new FolderMo
 
 void FolderTree::onCurrentChanged(const QModelIndex& current)
 {
-    if (!current.isValid())
+    if (!current.isValid() || !mRemovedCurrent.isEmpty())
         return;
     if (mModel->isUnreadable(current)) {
         emit unreadableFolderChosen(QDir::toNativeSeparators(mModel->filePath(current)));

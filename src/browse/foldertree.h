@@ -33,12 +33,17 @@ signals:
     void folderChanged(const QString& folder);
     // The user chose a folder whose name cannot be read (its path as shown).
     void unreadableFolderChosen(const QString& shownPath);
+    // The current folder's node went away without the user doing anything in the tree
+    // (the folder was renamed, moved or deleted); the neighbour that the view made
+    // current is not reported as chosen.
+    void currentFolderRemoved(const QString& folder);
 
 private:
     void onCurrentChanged(const QModelIndex& current);
 
     FolderModel* mModel;
     QPersistentModelIndex mLastReadable;
+    QString mRemovedCurrent;
 };
 
 } // namespace vevez

@@ -300,7 +300,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuFavImagens", all},
         {"mnuFavMusicas", all},
         {"mnuActThumb", all},
-        {"mnuCorrigirLigacoes", never},
+        {"mnuCorrigirLigacoes", all},
         {"mnuAcerca", all},
         {"Notas1", all},
         // Drop-down of the slideshow button.
@@ -311,7 +311,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"trayAcerca", all},
         {"traySkins", all},
         {"trayOpcoes", all},
-        {"trayCorrigir", never},
+        {"trayCorrigir", all},
         {"trayPastasFav", all},
         {"trayMaximizar", all},
         {"trayFechar", all},

@@ -16,6 +16,7 @@
 #include "browse/zoom/tfsizethumb.h"
 #include "core/settings.h"
 #include "favourites/favourites.h"
+#include "platform/changenotifier.h"
 #include "search/chronologyview.h"
 #include "search/findexifresults.h"
 #include "search/paramsfindpanel.h"
@@ -373,7 +374,12 @@ TEST_F(ViewsTest, MissingFavouriteShowsItsStoredThumbnailAndCompanionExif)
     write(QStringLiteral("Outras/a.THM"), FixtureBytes("Reagan.jpg"));
     const int praia = AddFavouriteFolder(db, FavouriteKind::Photos, QStringLiteral("Praia"));
     ASSERT_TRUE(AddPhotoToFavouriteFolder(db, praia, mOther, QStringLiteral("a.jpg")));
-    ASSERT_TRUE(QDir(mOther).removeRecursively());
+    {
+        // Gone unseen, like a disk unplugged: a delete the program sees removes the
+        // favourites of what was deleted.
+        const NotifierPause unseen(w.ChangedFolder);
+        ASSERT_TRUE(QDir(mOther).removeRecursively());
+    }
 
     w.PagC->setCurrentWidget(w.TSFav);
     ASSERT_TRUE(waitForCells(1));
