@@ -61,4 +61,28 @@ using EditorSaveChooser = std::function<QString(const QString& folder, const QSt
                                                 const QStringList& filters, int* filter)>;
 void SetEditorSaveChooser(EditorSaveChooser chooser);
 
+// Reads the hover-zoom settings again (first show, after the options dialog).
+void ApplyHoverZoomSettings(TFMain& main);
+// The hover-zoom delay in force, in seconds; -1 while it is off.
+int HoverZoomDelay(TFMain& main);
+
+// The options dialog from the menu and the tray (mainwindow_options.cpp). After a
+// confirmation the window applies what changed, measured against the settings shown
+// before the dialog opened.
+void BuildOptions(TFMain& main);
+void btOpcoesClick(TFMain& main);
+struct ShownSettingsBefore
+{
+    QString thumbFilter;
+    bool showExif = false;
+    bool showHist = false;
+};
+void ApplyConfirmedOptions(TFMain& main, const ShownSettingsBefore& before);
+
+// The window looks (mainwindow_skins.cpp): the look of the settings at start, and the
+// look dialog from the menu and the tray.
+void ApplyStartSkin(TFMain& main);
+void BuildSkins(TFMain& main);
+void btSkinsClick(TFMain& main);
+
 } // namespace vevez

@@ -277,8 +277,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuExportar", files},
         {"mnuImportar", never},
         {"mnuGravar", never},
-        {"mnuOpcoes", never},
-        {"mnuSkins", never},
+        {"mnuOpcoes", all},
+        {"mnuSkins", all},
         {"mnuFechar", all},
         {"mnuAbrirSlideShow", all},
         {"mnuNewSlide", all},
@@ -310,8 +310,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuSlidesNovo", all},
         // Tray menu.
         {"trayAcerca", all},
-        {"traySkins", never},
-        {"trayOpcoes", never},
+        {"traySkins", all},
+        {"trayOpcoes", all},
         {"trayCorrigir", all},
         {"trayPastasFav", all},
         {"trayMaximizar", all},
@@ -358,6 +358,10 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
         {w().trayAcerca, "vevez::TFIni/"},
         {w().mnuNewSlide, "vevez::slideshow::TFNewSlide/FNewSlide"},
         {w().mnuSlidesNovo, "vevez::slideshow::TFNewSlide/FNewSlide"},
+        {w().mnuOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().trayOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().mnuSkins, "vevez::TFSkins/FSkins"},
+        {w().traySkins, "vevez::TFSkins/FSkins"},
     };
     for (const auto& [control, expected] : windows) {
         const QString opened = OpenedBy([control = control] {
