@@ -97,6 +97,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildFavourites(*this);
     BuildSlideshows(*this);
     BuildMusic(*this);
+    BuildDevices(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

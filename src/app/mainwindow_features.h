@@ -4,6 +4,7 @@
 // Each is called once from the main window's create step, after the browser is built.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,5 +28,19 @@ void SetHoverZoomActive(TFMain& main, bool on);
 void BuildMusic(TFMain& main);
 class MusicPanel;
 MusicPanel* MusicPanelOf(TFMain& main);
+
+// Import from folders, new storage and cameras, and disc burning (mainwindow_devices.cpp).
+// Tests may replace the folder question, the file manager, the import window's set-up
+// and the recorder list.
+namespace devices {
+class TFImportMedia;
+}
+void BuildDevices(TFMain& main);
+void RunImport(TFMain& main, const QString& sourceFolder);
+void NewStorageArrived(TFMain& main, const QString& root, const QString& name);
+void SetImportSourceChooser(std::function<QString(TFMain&)> chooser);
+void SetImportExplorer(std::function<void(const QString&)> explore);
+void SetImportPreparer(std::function<void(devices::TFImportMedia&)> prepare);
+void SetBurnRecorders(std::function<QStringList()> recorders);
 
 } // namespace vevez

@@ -256,7 +256,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},
-        {"btBurn", never},
+        {"btBurn", all},
         {"btGreenStar", photos},
         {"btFavMusicas", {0, 0, 1, 0}}, // on the music folders' page
         {"btFindEXIF", photos},
@@ -269,8 +269,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btExit", all},
         // Main menu.
         {"mnuExportar", files},
-        {"mnuImportar", never},
-        {"mnuGravar", never},
+        {"mnuImportar", all},
+        {"mnuGravar", all},
         {"mnuOpcoes", never},
         {"mnuSkins", never},
         {"mnuFechar", all},
@@ -342,6 +342,9 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     const std::vector<std::pair<QObject*, QString>> windows{
         {w().btCopiar, "QFileDialog/dcFolder"},
         {w().mnuExportar, "QFileDialog/dcFolder"},
+        {w().btBurn, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuGravar, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuImportar, "QFileDialog/dcImport"},
         {w().btGreenStar, "QMenu/PopMnuFav"},
         {w().btFindEXIF, "vevez::search::TFFindEXIF/FFindEXIF"},
         {w().mnuMiniaturas, "vevez::TFSizeThumb/FSizeThumb"},
@@ -451,9 +454,9 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
         return on;
     };
     EXPECT_EQ(enabledItems(),
-              (QStringList{"mnuThAddFavourite", "mnuThCopy", "mnuThCut", "mnuThEditExternal",
-                           "mnuThExport", "mnuThRecycle", "mnuThRotateLeft", "mnuThRotateRight",
-                           "mnuThView", "mnuThWallpaper"}));
+              (QStringList{"mnuThAddFavourite", "mnuThBurn", "mnuThCopy", "mnuThCut",
+                           "mnuThEditExternal", "mnuThExport", "mnuThRecycle", "mnuThRotateLeft",
+                           "mnuThRotateRight", "mnuThView", "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));
