@@ -104,6 +104,7 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildEditor(*this);
     BuildOptions(*this);
     BuildSkins(*this);
+    BuildDevices(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

@@ -85,4 +85,18 @@ void ApplyStartSkin(TFMain& main);
 void BuildSkins(TFMain& main);
 void btSkinsClick(TFMain& main);
 
+// Import from folders, new storage and cameras, and disc burning (mainwindow_devices.cpp).
+// Tests may replace the folder question, the file manager, the import window's set-up
+// and the recorder list.
+namespace devices {
+class TFImportMedia;
+}
+void BuildDevices(TFMain& main);
+void RunImport(TFMain& main, const QString& sourceFolder);
+void NewStorageArrived(TFMain& main, const QString& root, const QString& name);
+void SetImportSourceChooser(std::function<QString(TFMain&)> chooser);
+void SetImportExplorer(std::function<void(const QString&)> explore);
+void SetImportPreparer(std::function<void(devices::TFImportMedia&)> prepare);
+void SetBurnRecorders(std::function<QStringList()> recorders);
+
 } // namespace vevez

@@ -262,7 +262,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},
-        {"btBurn", never},
+        {"btBurn", all},
         {"btGreenStar", photos},
         {"btFavMusicas", {0, 0, 1, 0}}, // on the music folders' page
         {"btFindEXIF", photos},
@@ -275,8 +275,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btExit", all},
         // Main menu.
         {"mnuExportar", files},
-        {"mnuImportar", never},
-        {"mnuGravar", never},
+        {"mnuImportar", all},
+        {"mnuGravar", all},
         {"mnuOpcoes", all},
         {"mnuSkins", all},
         {"mnuFechar", all},
@@ -348,6 +348,9 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     const std::vector<std::pair<QObject*, QString>> windows{
         {w().btCopiar, "vevez::FolderDialog/dcFolder"},
         {w().mnuExportar, "vevez::FolderDialog/dcFolder"},
+        {w().btBurn, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuGravar, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuImportar, "QFileDialog/dcImport"},
         {w().btGreenStar, "QMenu/PopMnuFav"},
         {w().btFindEXIF, "vevez::search::TFFindEXIF/FFindEXIF"},
         {w().mnuMiniaturas, "vevez::TFSizeThumb/FSizeThumb"},
@@ -480,9 +483,10 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
         return on;
     };
     EXPECT_EQ(enabledItems(),
-              (QStringList{"mnuThAddFavourite", "mnuThCopy", "mnuThCut", "mnuThEditExternal",
-                           "mnuThEditVevez", "mnuThExport", "mnuThRecycle", "mnuThRotateLeft",
-                           "mnuThRotateRight", "mnuThSendMail", "mnuThView", "mnuThWallpaper"}));
+              (QStringList{"mnuThAddFavourite", "mnuThBurn", "mnuThCopy", "mnuThCut",
+                           "mnuThEditExternal", "mnuThEditVevez", "mnuThExport", "mnuThRecycle",
+                           "mnuThRotateLeft", "mnuThRotateRight", "mnuThSendMail", "mnuThView",
+                           "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));
