@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -456,26 +458,35 @@ TEST_F(MainWindowTest, BarsSwitchModeAndToolbar)
     EXPECT_FALSE(w.mnuVerCronolog->isEnabled());
 }
 
-TEST_F(MainWindowTest, UnbuiltCommandsStayVisibleButDisabled)
+// A command is published only with the feature behind it; every one of the menu bar and
+// the tool bar has its feature now, so none may be left disabled for want of wiring.
+TEST_F(MainWindowTest, EveryPublishedCommandHasItsFeature)
 {
     TFMain& w = shown();
-    int clicks = 0;
-    QObject::connect(w.btBurn, &QToolButton::clicked, [&] { ++clicks; });
-    w.burn_cddvd();
-    EXPECT_EQ(clicks, 0);
-    EXPECT_TRUE(w.IsToolVisible(w.btBurn));
-    EXPECT_FALSE(w.btBurn->isEnabled());
-    EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
-
-    // Once its feature is wired the published command reaches it, and the toolbar rule
-    // decides the menu item.
-    w.MarkCommandReady(w.btBurn);
-    w.burn_cddvd();
-    EXPECT_EQ(clicks, 1);
-    w.MarkCommandReady(w.mnuEditPhoto);
-    EXPECT_TRUE(w.mnuEditPhoto->isEnabled());
-    w.JvXSlides->header()->click();
-    EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
+    QStringList unbuilt;
+    int seen = 0;
+    const std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || action->objectName().isEmpty())
+                continue;
+            if (action->menu()) {
+                walk(action->menu());
+                continue;
+            }
+            ++seen;
+            if (!w.IsCommandReady(action))
+                unbuilt << action->objectName();
+        }
+    };
+    for (QAction* top : w.menuBar()->actions())
+        if (top->menu())
+            walk(top->menu());
+    for (auto* button : w.ToolBarBtn->findChildren<QToolButton*>())
+        if (!button->objectName().isEmpty() && !button->objectName().startsWith(u'q') &&
+            !w.IsCommandReady(button))
+            unbuilt << button->objectName();
+    EXPECT_GT(seen, 20); // the menus were walked
+    EXPECT_EQ(unbuilt, QStringList());
 }
 
 TEST_F(MainWindowTest, TipOfTheDayFollowsTheSettingAndRemembersTheChoice)
