@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <limits>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,7 +65,7 @@ ChangeNotifier::ChangeNotifier(QObject* parent) : QObject(parent)
     if (mFd < 0)
         return;
     mSocket = new QSocketNotifier(mFd, QSocketNotifier::Read, this);
-    connect(mSocket, &QSocketNotifier::activated, this, [this] { processPending(); });
+    connect(mSocket, &QSocketNotifier::activated, this, [this] { onReadable(); });
 }
 
 ChangeNotifier::~ChangeNotifier()
@@ -119,12 +120,34 @@ bool ChangeNotifier::addWatch(const QByteArray& path)
 
 void ChangeNotifier::addRecursive(const QByteArray& path)
 {
+    mToWalk << path;
+    scheduleWalk();
+}
+
+void ChangeNotifier::scheduleWalk()
+{
+    if (mWalkScheduled || mToWalk.isEmpty())
+        return;
+    mWalkScheduled = true;
+    // A few hundred folders per turn of the event loop: watching a large tree does not
+    // hold the window still.
+    QTimer::singleShot(0, this, [this] {
+        mWalkScheduled = false;
+        walk(256);
+        scheduleWalk();
+    });
+}
+
+void ChangeNotifier::walk(int budget)
+{
     // Depth first with an explicit list: deep trees do not grow the stack.
-    QList<QByteArray> pending{path};
-    while (!pending.isEmpty()) {
-        const QByteArray folder = pending.takeLast();
-        if (!addWatch(folder) && mLimitReported)
-            return;
+    while (budget-- > 0 && !mToWalk.isEmpty()) {
+        const QByteArray folder = mToWalk.takeLast();
+        if (!addWatch(folder)) {
+            if (mLimitReported)
+                mToWalk.clear();
+            continue;
+        }
         DIR* dir = opendir(folder.constData());
         if (!dir)
             continue;
@@ -139,8 +162,8 @@ void ChangeNotifier::addRecursive(const QByteArray& path)
                 struct stat st;
                 isDir = lstat(child.constData(), &st) == 0 && S_ISDIR(st.st_mode);
             }
-            if (isDir)
-                pending << child;
+            if (isDir && !mPathWd.contains(child))
+                mToWalk << child;
         }
         closedir(dir);
     }
@@ -159,7 +182,10 @@ void ChangeNotifier::watchTree(const QString& folder)
         if (inside(mRootPaths[i], path))
             mRootPaths.removeAt(i);
     mRootPaths << path;
-    addRecursive(path);
+    // The folder itself at once, the folders below it a few at a time.
+    mToWalk << path;
+    walk(1);
+    scheduleWalk();
     if (path != "/") {
         const QByteArray parent = parentOf(path);
         if (addWatch(parent))
@@ -187,6 +213,7 @@ void ChangeNotifier::unwatchTree(const QString& folder)
 
 void ChangeNotifier::removeWatchesUnder(const QByteArray& path, bool keepParents)
 {
+    mToWalk.removeIf([&](const QByteArray& queued) { return inside(queued, path); });
     for (auto it = mPathWd.begin(); it != mPathWd.end();) {
         // Trees never nest, so below the folder only the parent watches of other trees
         // can still be needed.
@@ -219,6 +246,9 @@ void ChangeNotifier::renameWatches(const QByteArray& oldPath, const QByteArray& 
     for (QByteArray& root : mRootPaths)
         if (inside(root, oldPath))
             root = newPath + root.mid(oldPath.size());
+    for (QByteArray& queued : mToWalk)
+        if (inside(queued, oldPath))
+            queued = newPath + queued.mid(oldPath.size());
 }
 
 QList<FileChange> ChangeNotifier::readEvents()
@@ -308,6 +338,15 @@ void ChangeNotifier::processPending()
 {
     if (mFd < 0)
         return;
+    walk(std::numeric_limits<int>::max());
+    const QList<FileChange> changes = readEvents();
+    walk(std::numeric_limits<int>::max());
+    if (mPauseDepth == 0)
+        deliver(changes);
+}
+
+void ChangeNotifier::onReadable()
+{
     const QList<FileChange> changes = readEvents();
     if (mPauseDepth == 0)
         deliver(changes);

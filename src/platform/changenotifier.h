@@ -62,8 +62,9 @@ public:
     void resume();
     bool isActive() const { return mPauseDepth == 0; }
 
-    // Reads what the kernel has queued now, as the event loop would (tests, and callers
-    // that must see their own changes before going on).
+    // Watches every folder still waiting for its watch, then reads what the kernel has
+    // queued now, as the event loop would (tests, and callers that must see their own
+    // changes before going on).
     void processPending();
 
 signals:
@@ -80,6 +81,9 @@ private:
     void deliver(const QList<FileChange>& changes);
     bool addWatch(const QByteArray& path);
     void addRecursive(const QByteArray& path);
+    void scheduleWalk();
+    void walk(int budget);
+    void onReadable();
     void removeWatchesUnder(const QByteArray& path, bool keepParents);
     void renameWatches(const QByteArray& oldPath, const QByteArray& newPath);
     bool underRoot(const QByteArray& path) const;
@@ -93,6 +97,8 @@ private:
     QList<QByteArray> mRootPaths;      // the trees asked for
     QHash<QByteArray, int> mParentUse; // parent folders watched for the trees' own names
     QList<FileChange> mHeld;           // read when a pause began, delivered after it
+    QList<QByteArray> mToWalk;         // folders whose watch (and subfolders) are to come
+    bool mWalkScheduled = false;
     int mPauseDepth = 0;
     bool mLimitReported = false;
 };

@@ -43,6 +43,10 @@ protected:
         QObject::connect(mNotifier.get(), &ChangeNotifier::changed,
                          [this](const QList<FileChange>& batch) { seen += batch; });
         mNotifier->watchTree(path(QStringLiteral("Fotos")));
+        // The folders below are watched a few at a time by the event loop; here at once.
+        EXPECT_FALSE(mNotifier->isWatched(path(QStringLiteral("Fotos/2006"))));
+        take();
+        ASSERT_TRUE(mNotifier->isWatched(path(QStringLiteral("Fotos/2006"))));
     }
 
     // What the notifier reports for everything done so far.
