@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """An SMTP server that drops the line in the middle of every message, as a broken
-connection does. Prints "READY <port>"."""
-import socket
+connection does; with --bad-tls it offers STARTTLS and then answers the TLS handshake
+with plain text. Prints "READY <port>"."""
+import socket, sys
+
+BAD_TLS = "--bad-tls" in sys.argv
 
 srv = socket.socket()
 srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -15,7 +18,11 @@ while True:
     for raw in f:
         cmd = raw.strip().upper()
         if cmd.startswith((b"EHLO", b"HELO")):
-            conn.sendall(b"250 localhost\r\n")
+            conn.sendall(b"250-localhost\r\n250 STARTTLS\r\n" if BAD_TLS else b"250 localhost\r\n")
+        elif cmd == b"STARTTLS":
+            conn.sendall(b"220 go ahead\r\n")
+            conn.sendall(b"this is not TLS at all\r\n" * 20)
+            break
         elif cmd.startswith((b"MAIL", b"RCPT", b"RSET", b"NOOP")):
             conn.sendall(b"250 OK\r\n")
         elif cmd == b"DATA":
