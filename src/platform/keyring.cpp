@@ -1,6 +1,7 @@
-#include "platform/keyring.h"
-
+// libsecret first: its GLib headers use "signals" as a name, which Qt defines as a macro.
 #include <libsecret/secret.h>
+
+#include "platform/keyring.h"
 
 namespace vevez {
 
@@ -79,6 +80,13 @@ bool ForgetPassword(const QString& key, const QString& account)
     const QByteArray a = account.toUtf8();
     return secret_password_clear_sync(Schema(), nullptr, nullptr, "key", k.constData(), "account",
                                       a.constData(), nullptr);
+}
+
+QString MailPasswordAccount(const QString& user, const QString& host, const QString& port)
+{
+    return QStringLiteral("%1@%2:%3")
+        .arg(user.trimmed(), host.trimmed())
+        .arg(port.trimmed().toInt());
 }
 
 } // namespace vevez

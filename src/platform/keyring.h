@@ -16,4 +16,8 @@ bool LookupPassword(const QString& key, const QString& account, QString* passwor
                     QString* error);
 bool ForgetPassword(const QString& key, const QString& account);
 
+// "user@host:port": the account of a mail password, from the texts of its settings (user
+// and host trimmed, a port that is not a number as 0).
+QString MailPasswordAccount(const QString& user, const QString& host, const QString& port);
+
 } // namespace vevez
