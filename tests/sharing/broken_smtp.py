@@ -2,7 +2,7 @@
 """An SMTP server that drops the line in the middle of every message, as a broken
 connection does; with --bad-tls it offers STARTTLS and then answers the TLS handshake
 with plain text. Prints "READY <port>"."""
-import socket, sys
+import socket, sys, time
 
 BAD_TLS = "--bad-tls" in sys.argv
 
@@ -22,6 +22,7 @@ while True:
         elif cmd == b"STARTTLS":
             conn.sendall(b"220 go ahead\r\n")
             conn.sendall(b"this is not TLS at all\r\n" * 20)
+            time.sleep(2)  # the client reads the answer as a handshake, not a dropped line
             break
         elif cmd.startswith((b"MAIL", b"RCPT", b"RSET", b"NOOP")):
             conn.sendall(b"250 OK\r\n")
