@@ -135,6 +135,36 @@ void ListReceivedMusic(TFMain& main)
     } else {
         panel->setRows({});
     }
+    main.btApagarFoto->setEnabled(panel->model()->rowCount() > 0);
+}
+
+// "Apagar" on the music bar's "Partilha" page: the selected songs of the contact's Sound
+// folder go to the trash.
+void DeleteReceivedMusic(TFMain& main)
+{
+    const int contact = ContactAt(gShare->tvPartMusic);
+    const QString sound = ContactSoundFolder(main.ProgramFolderPath(), contact);
+    if (contact < 0 || !QFileInfo(sound).isDir() || !main.musicFilesHook)
+        return;
+    QStringList files;
+    for (const QString& file : main.musicFilesHook(false)) {
+        if (QFileInfo(file).absolutePath() == QFileInfo(sound).absoluteFilePath() &&
+            QFileInfo::exists(file))
+            files.append(file);
+    }
+    if (files.isEmpty())
+        return;
+    const QString question =
+        files.size() == 1
+            ? QStringLiteral("Enviar \"%1\" para a Reciclagem?").arg(QFileInfo(files[0]).fileName())
+            : QStringLiteral("Enviar %1 ficheiros para a Reciclagem?").arg(files.size());
+    if (ShowMessage(&main, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    for (const QString& file : std::as_const(files))
+        QFile::moveToTrash(file);
+    gShare->listedMusicContact = -1;
+    ListReceivedMusic(main);
 }
 
 void ShowComment(TFMain& main)
@@ -179,6 +209,8 @@ void OpenReceived(TFMain& main, bool editor)
 
 void DeleteReceived(TFMain& main)
 {
+    if (main.mLeftMode == 1 && main.PageCMusic->currentWidget() == main.TSShareMusic)
+        return DeleteReceivedMusic(main);
     if (main.mLeftMode == 1 || main.PagC->currentWidget() != main.TSPartilha ||
         gShare->listedContact < 0)
         return;
@@ -318,6 +350,11 @@ void BuildPages(TFMain& main)
     });
     QObject::connect(main.btApagarFoto, &QToolButton::clicked, &main,
                      [&main] { DeleteReceived(main); });
+    // "Visualizar no tamanho original" shows the received photo while this page is shown.
+    QObject::connect(main.btView, &QToolButton::clicked, &main, [&main] {
+        if (main.PagC->currentWidget() == main.TSPartilha && main.mLeftMode != 1)
+            OpenReceived(main, false);
+    });
 
     main.PopMenuRecebidas->addAction(QStringLiteral("Visualizar"), &main,
                                      [&main] { OpenReceived(main, false); });

@@ -73,7 +73,8 @@ void SetPasswordPrompt(PasswordPrompt prompt)
 
 QString MailAccount(const MailServer& server)
 {
-    return QStringLiteral("%1@%2:%3").arg(server.user, server.host).arg(server.port);
+    // The same account the options dialog stores the password under.
+    return MailPasswordAccount(server.user, server.host, QString::number(server.port));
 }
 
 void RememberMailPassword(const QString& key, const QString& account, const QString& password)

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/zippackage.h"
 #include "sharing/mailreading.h"
+#include "sharing/mailsending.h"
 #include "sharing/sharenames.h"
 
 #include "mailservers.h"
@@ -292,6 +293,45 @@ TEST_F(MailFormatsTest, ALargeMailboxIsListed)
         },
         &cancel));
     EXPECT_EQ(rows.size(), 100);
+}
+
+} // namespace
+
+namespace {
+
+// A line that drops while a message goes out, or a server whose STARTTLS is no TLS: that
+// file is reported not sent, with a clear message, and no package is left behind.
+TEST_F(MailFormatsTest, ADroppedLineWhileSendingReportsTheFile)
+{
+    for (const bool badTls : {false, true}) {
+        QProcess broken;
+        QStringList args{QStringLiteral(VEVEZ_SHARING_TESTS_DIR "/broken_smtp.py")};
+        if (badTls)
+            args << QStringLiteral("--bad-tls");
+        broken.start(QStringLiteral("/usr/bin/python3"), args);
+        ASSERT_TRUE(broken.waitForReadyRead(20000));
+        const int port = broken.readLine().trimmed().mid(6).toInt();
+        QDir().mkpath(path(QStringLiteral("a/tmpdir")));
+        vevez::SendSettings settings;
+        settings.smtp = {QStringLiteral("127.0.0.1"), port, QString(), QString(), 5};
+        settings.fromAddress = QStringLiteral("ana@example.com");
+        settings.tempFolder = path(QStringLiteral("a/tmpdir"));
+        settings.version = QStringLiteral("1.0.0.0");
+        vevez::MailSendRequest request;
+        request.recipient = QStringLiteral("bruno@example.com");
+        const QString photo = kFixtures + QStringLiteral("/Reagan.jpg");
+        const vevez::SendOutcome out = vevez::SendFiles({photo}, request, settings);
+        broken.kill();
+        broken.waitForFinished();
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.error.contains(badTls ? QStringLiteral("segura (TLS)")
+                                              : QStringLiteral("interrompida")))
+            << out.error.toStdString();
+        EXPECT_EQ(out.notSent, QStringList{photo});
+        EXPECT_EQ(out.messages, 0);
+        EXPECT_TRUE(
+            QDir(path(QStringLiteral("a/tmpdir"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 } // namespace

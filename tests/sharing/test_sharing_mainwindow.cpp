@@ -1,9 +1,13 @@
+#include "app/collapsiblebar.h"
 #include "app/mainwindow.h"
+#include "app/mainwindow_features.h"
 #include "app/messages.h"
 #include "browse/folderlisting.h"
 #include "browse/thumbview.h"
 #include "catalogue/catalogue.h"
 #include "core/settings.h"
+#include "music/musicpanel.h"
+#include "sharing/sharefiling.h"
 #include "sharing/sharenames.h"
 #include "sharing/tfsendmail.h"
 
@@ -210,6 +214,22 @@ TEST_F(SharingWindowTest, PhotosSentFromOneHomeAreReadAndShownInTheOther)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Reagan.jpg")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/praia.jpg")));
 
+    // Opening a received photo (double click, or "Visualizar no tamanho original") gives the
+    // viewer the photos of the contact's folder, at the one chosen.
+    QStringList opened;
+    b.openPhotoHook = [&](const QStringList& files, int position, bool editor) {
+        opened << files.value(position) + (editor ? QStringLiteral(" editor") : QString());
+        EXPECT_EQ(files.size(), 2);
+        return false;
+    };
+    const QRect cell = rec->visualRect(rec->thumbModel()->index(1));
+    QTest::mouseClick(rec->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(rec->viewport(), Qt::LeftButton, {}, cell.center());
+    b.btView->click();
+    const QString second = folder + u'/' + rec->thumbModel()->cell(1).bottomText;
+    EXPECT_EQ(opened, (QStringList{second, second}))
+        << opened.join(u'|').toStdString() << " / " << second.toStdString();
+
     // "Apagar" on the "Partilha" page: the photo goes to the trash with its row.
     const QString first = rec->thumbModel()->cell(0).bottomText;
     rec->selectionModel()->select(rec->thumbModel()->index(0), QItemSelectionModel::ClearAndSelect);
@@ -350,6 +370,40 @@ TEST_F(SharingWindowTest, ContactsAreMadeAndDeletedInTheContactsWindow)
                               QStringLiteral("SELECT count(*) FROM PastasPartilhadas"));
     ASSERT_TRUE(left.next());
     EXPECT_EQ(left.value(0).toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Music a contact sent: the music bar's "Partilha" page lists the contact's Sound folder,
+// and "Apagar" sends the chosen song to the trash.
+TEST_F(SharingWindowTest, ReceivedMusicIsListedAndDeletedOnTheMusicPage)
+{
+    const QString home = path(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/tmpdir"));
+    QFile::copy(kFixtures + QStringLiteral("/MP3.mp3"),
+                home + QStringLiteral("/tmpdir/") +
+                    NotPackageName(QStringLiteral("rita@example.com"), QStringLiteral("fado.mp3")));
+    openWindow(home);
+    TFMain& w = *mWindow;
+    ShareFiling filing(w.catalogue().database(), w.ProgramFolderPath());
+    const FilingOutcome filed = filing.fileTemporaryFolder({});
+    ASSERT_EQ(filed.music.size(), 1) << filed.problems.join(u'\n').toStdString();
+
+    w.JvXMusica->header()->click();
+    w.PageCMusic->setCurrentWidget(w.TSShareMusic);
+    auto* tree = w.findChild<QTreeWidget*>(QStringLiteral("tvPartMusic"));
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("rita"));
+    MusicPanel* panel = MusicPanelOf(w);
+    ASSERT_EQ(panel->model()->rowCount(), 1);
+    EXPECT_TRUE(w.btApagarFoto->isEnabled());
+    panel->selectRow(0);
+    w.btApagarFoto->click();
+    EXPECT_EQ(mMessages.last(), QStringLiteral("Enviar \"fado.mp3\" para a Reciclagem?"));
+    EXPECT_FALSE(QFile::exists(filed.music[0]));
+    EXPECT_EQ(panel->model()->rowCount(), 0);
 }
 
 } // namespace
