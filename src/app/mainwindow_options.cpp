@@ -63,6 +63,7 @@ void ApplyConfirmedOptions(TFMain& main, const ShownSettingsBefore& before)
     // 2. The internet-favourites and mail checks.
     const int fav = ReadSettingInt(ini, QStringLiteral("FavNet"), QStringLiteral("Timer"), 0);
     ResetCheckTimer(main.TTFavCheck, fav, FavCheckIntervalMs(fav), &main.mFavCheckOnceAtStart);
+    FavNetTimerSettingApplied(main);
     const int mail = ReadSettingInt(ini, QStringLiteral("CheckMail"), QStringLiteral("Timer"), 0);
     ResetCheckTimer(main.TTCheckMail, mail, MailCheckIntervalMs(mail), &main.mMailCheckOnceAtStart);
 
