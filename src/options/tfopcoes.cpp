@@ -252,15 +252,15 @@ void TFOpcoes::FormShow()
     edPOP3Username->setText(v.pop3Username);
     // The keyring holds the passwords; a file of an older version may still hold one in
     // clear, which is offered here and moved into the keyring on "&Ok".
-    const auto password = [this](const char* key, const QString& inFile) {
+    const auto inKeyring = [this](const char* key) {
         QString stored;
-        if (ReadSecret(IniFileName, QString::fromLatin1(key), &stored) && !stored.isEmpty())
-            return stored;
-        return inFile;
+        ReadSecret(IniFileName, QString::fromLatin1(key), &stored);
+        return stored;
     };
-    mSmtpPasswordLoaded = password("SMTPPassword", v.smtpPassword);
-    mPop3PasswordLoaded = password("POP3Password", v.pop3Password);
-    mClearPasswordsInFile = !v.smtpPassword.isEmpty() || !v.pop3Password.isEmpty();
+    mSmtpPasswordKept = inKeyring("SMTPPassword");
+    mPop3PasswordKept = inKeyring("POP3Password");
+    mSmtpPasswordLoaded = mSmtpPasswordKept.isEmpty() ? v.smtpPassword : mSmtpPasswordKept;
+    mPop3PasswordLoaded = mPop3PasswordKept.isEmpty() ? v.pop3Password : mPop3PasswordKept;
     edSMTPPassword->setText(mSmtpPasswordLoaded);
     edPOP3Password->setText(mPop3PasswordLoaded);
 
@@ -316,17 +316,19 @@ OptionsValues TFOpcoes::Gather() const
 bool TFOpcoes::StorePasswords(const OptionsValues& v)
 {
     const std::pair<const char*, std::pair<QString, QString>> kPasswords[] = {
-        {"SMTPPassword", {v.smtpPassword, mSmtpPasswordLoaded}},
-        {"POP3Password", {v.pop3Password, mPop3PasswordLoaded}}};
+        {"SMTPPassword", {v.smtpPassword, mSmtpPasswordKept}},
+        {"POP3Password", {v.pop3Password, mPop3PasswordKept}}};
     for (const auto& [key, values] : kPasswords) {
-        const auto& [typed, loaded] = values;
-        // An unchanged password is already where it belongs, unless it came from the file.
-        if (typed == loaded && !mClearPasswordsInFile)
+        const auto& [typed, kept] = values;
+        // Only a password the keyring does not hold yet (typed, or moved from an older
+        // file) goes to it; an empty field over an empty keyring needs no keyring at all.
+        if (typed == kept)
             continue;
         QString error;
         if (!StoreSecret(IniFileName, QString::fromLatin1(key), typed, &error)) {
             message(QStringLiteral("Não foi possível guardar a palavra-passe de "
-                                   "e-mail.\n%1\n\nNenhuma opção foi alterada.")
+                                   "e-mail.\n%1\n\nNenhuma opção foi alterada. Para gravar as "
+                                   "outras opções, apague a palavra-passe.")
                         .arg(error));
             return false;
         }

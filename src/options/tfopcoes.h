@@ -88,10 +88,10 @@ private:
     bool StorePasswords(const OptionsValues& values);
 
     bool mLoaded = false;
-    // What the keyring held when the dialog opened (or what an older settings file
-    // still held in clear), to know which passwords the user changed.
+    // What the fields showed when the dialog opened (the keyring's, or what an older
+    // settings file still held in clear), and what the keyring itself held.
     QString mSmtpPasswordLoaded, mPop3PasswordLoaded;
-    bool mClearPasswordsInFile = false;
+    QString mSmtpPasswordKept, mPop3PasswordKept; // what the keyring holds
 };
 
 } // namespace vevez
