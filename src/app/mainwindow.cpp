@@ -100,8 +100,11 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildFollowing(*this);
     BuildLinkRepair(*this);
     BuildInternetFavourites(*this);
+    BuildSharing(*this);
+    BuildEditor(*this);
     BuildOptions(*this);
     BuildSkins(*this);
+    BuildDevices(*this);
 
     FProgressInic = new TFProgressInic(this);
     FIni = new TFIni(this);

@@ -276,4 +276,44 @@ QString StoredMailPassword(const QString& file, const QString& key)
     return ReadSetting(file, kMail, key);
 }
 
+bool ReadSecret(const QString& file, const QString& key, QString* value, QString* error)
+{
+    OptionsValues named;
+    named.smtpServer = ReadSetting(file, kMail, QStringLiteral("SMTPServer"));
+    named.smtpPort = ReadSetting(file, kMail, QStringLiteral("SMTPPort"));
+    named.smtpUsername = ReadSetting(file, kMail, QStringLiteral("SMTPUsername"));
+    named.pop3Server = ReadSetting(file, kMail, QStringLiteral("POP3Server"));
+    named.pop3Port = ReadSetting(file, kMail, QStringLiteral("POP3Port"));
+    named.pop3Username = ReadSetting(file, kMail, QStringLiteral("POP3Username"));
+    value->clear();
+    bool found = false;
+    QString why;
+    if (LookupPassword(key, MailKeyAccount(named, key), value, &found, &why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+QString MailKeyAccount(const OptionsValues& v, const QString& key)
+{
+    if (key.startsWith(QLatin1String("POP3"), Qt::CaseInsensitive))
+        return MailPasswordAccount(v.pop3Username, v.pop3Server, v.pop3Port);
+    return MailPasswordAccount(v.smtpUsername, v.smtpServer, v.smtpPort);
+}
+
+bool StoreSecret(const QString& key, const QString& account, const QString& value, QString* error)
+{
+    if (value.isEmpty()) {
+        ForgetPassword(key, account);
+        return true;
+    }
+    QString why;
+    if (StorePassword(key, account, value, &why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
 } // namespace vevez

@@ -75,4 +75,16 @@ bool SaveOptions(const QString& settingsFile, const OptionsValues& values, QStri
 // are next confirmed.
 QString StoredMailPassword(const QString& settingsFile, const QString& key);
 
+// The password of a mail key ("SMTPPassword", "POP3Password") kept in the desktop's keyring
+// for the account the Mail section of the settings file names now (the same account the
+// mail code asks for). *value is empty when none is kept. False, with a message for the
+// user in *error, when the keyring cannot be reached.
+bool ReadSecret(const QString& settingsFile, const QString& key, QString* value,
+                QString* error = nullptr);
+// The account of a mail key in the values of the dialog ("user@host:port").
+QString MailKeyAccount(const OptionsValues& values, const QString& key);
+// Keeps the password for the account; an empty value removes it.
+bool StoreSecret(const QString& key, const QString& account, const QString& value,
+                 QString* error = nullptr);
+
 } // namespace vevez

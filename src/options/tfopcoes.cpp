@@ -252,15 +252,17 @@ void TFOpcoes::FormShow()
     edPOP3Username->setText(v.pop3Username);
     // The keyring holds the passwords; a file of an older version may still hold one in
     // clear, which is offered here and moved into the keyring on "&Ok".
-    const auto inKeyring = [this](const char* key) {
+    const auto password = [this](const char* key, const QString& inFile) {
         QString stored;
-        ReadSecret(IniFileName, QString::fromLatin1(key), &stored);
-        return stored;
+        if (ReadSecret(IniFileName, QString::fromLatin1(key), &stored) && !stored.isEmpty())
+            return stored;
+        return inFile;
     };
-    mSmtpPasswordKept = inKeyring("SMTPPassword");
-    mPop3PasswordKept = inKeyring("POP3Password");
-    mSmtpPasswordLoaded = mSmtpPasswordKept.isEmpty() ? v.smtpPassword : mSmtpPasswordKept;
-    mPop3PasswordLoaded = mPop3PasswordKept.isEmpty() ? v.pop3Password : mPop3PasswordKept;
+    mSmtpAccountLoaded = MailKeyAccount(v, QStringLiteral("SMTPPassword"));
+    mPop3AccountLoaded = MailKeyAccount(v, QStringLiteral("POP3Password"));
+    mSmtpPasswordLoaded = password("SMTPPassword", v.smtpPassword);
+    mPop3PasswordLoaded = password("POP3Password", v.pop3Password);
+    mClearPasswordsInFile = !v.smtpPassword.isEmpty() || !v.pop3Password.isEmpty();
     edSMTPPassword->setText(mSmtpPasswordLoaded);
     edPOP3Password->setText(mPop3PasswordLoaded);
 
@@ -315,17 +317,26 @@ OptionsValues TFOpcoes::Gather() const
 
 bool TFOpcoes::StorePasswords(const OptionsValues& v)
 {
-    const std::pair<const char*, std::pair<QString, QString>> kPasswords[] = {
-        {"SMTPPassword", {v.smtpPassword, mSmtpPasswordKept}},
-        {"POP3Password", {v.pop3Password, mPop3PasswordKept}}};
-    for (const auto& [key, values] : kPasswords) {
-        const auto& [typed, kept] = values;
-        // Only a password the keyring does not hold yet (typed, or moved from an older
-        // file) goes to it; an empty field over an empty keyring needs no keyring at all.
-        if (typed == kept)
+    const struct
+    {
+        const char* key;
+        QString typed, loaded, loadedAccount;
+    } kPasswords[] = {{"SMTPPassword", v.smtpPassword, mSmtpPasswordLoaded, mSmtpAccountLoaded},
+                      {"POP3Password", v.pop3Password, mPop3PasswordLoaded, mPop3AccountLoaded}};
+    for (const auto& p : kPasswords) {
+        const QString key = QString::fromLatin1(p.key);
+        // A password belongs to its account: a new server, port or user name keeps it
+        // from being sent anywhere else, so it is kept again under the new account.
+        const QString account = MailKeyAccount(v, key);
+        // An unchanged password is already where it belongs, unless it came from the file.
+        if (p.typed == p.loaded && account == p.loadedAccount && !mClearPasswordsInFile)
+            continue;
+        // An empty field where nothing was kept needs no keyring at all, so the other
+        // options can be kept on a desktop without one.
+        if (p.typed.isEmpty() && p.loaded.isEmpty())
             continue;
         QString error;
-        if (!StoreSecret(IniFileName, QString::fromLatin1(key), typed, &error)) {
+        if (!StoreSecret(key, account, p.typed, &error)) {
             message(QStringLiteral("Não foi possível guardar a palavra-passe de "
                                    "e-mail.\n%1\n\nNenhuma opção foi alterada. Para gravar as "
                                    "outras opções, apague a palavra-passe.")

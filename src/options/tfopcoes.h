@@ -88,10 +88,11 @@ private:
     bool StorePasswords(const OptionsValues& values);
 
     bool mLoaded = false;
-    // What the fields showed when the dialog opened (the keyring's, or what an older
-    // settings file still held in clear), and what the keyring itself held.
+    // What the keyring held when the dialog opened (or what an older settings file
+    // still held in clear), to know which passwords the user changed.
     QString mSmtpPasswordLoaded, mPop3PasswordLoaded;
-    QString mSmtpPasswordKept, mPop3PasswordKept; // what the keyring holds
+    QString mSmtpAccountLoaded, mPop3AccountLoaded; // "user@host:port" when loaded
+    bool mClearPasswordsInFile = false;
 };
 
 } // namespace vevez

@@ -1,24 +1,19 @@
 // libsecret first: its GLib headers use "signals" as a name, which Qt defines as a macro.
 #include <libsecret/secret.h>
 
-#include "keyring.h"
-
-#include <QFileInfo>
-
-#include <memory>
+#include "platform/keyring.h"
 
 namespace vevez {
+
 namespace {
 
 const SecretSchema* Schema()
 {
     static const SecretSchema schema = {"org.vevez.Password",
                                         SECRET_SCHEMA_NONE,
-                                        {
-                                            {"settings", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                            {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                        },
+                                        {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
                                         0,
                                         nullptr,
                                         nullptr,
@@ -30,75 +25,68 @@ const SecretSchema* Schema()
     return &schema;
 }
 
-// The same settings file reached by another spelling of its path keeps its secrets.
-QByteArray SettingsAttribute(const QString& settingsFile)
+QString Why(GError* error)
 {
-    const QFileInfo info(settingsFile);
-    const QString canonical = info.canonicalFilePath();
-    return (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8();
-}
-
-QByteArray KeyAttribute(const QString& key)
-{
-    return key.toLower().toUtf8(); // keys are matched without regard to case
-}
-
-void Fail(GError* error, QString* out)
-{
-    if (out) {
-        const QString detail = error ? QString::fromUtf8(error->message) : QString();
-        *out = QStringLiteral("O porta-chaves do ambiente de trabalho não está disponível");
-        if (!detail.isEmpty())
-            *out += QStringLiteral(" (%1)").arg(detail);
-        *out += u'.';
-    }
+    const QString text =
+        QStringLiteral("O porta-chaves do ambiente de trabalho não está disponível (%1).")
+            .arg(QString::fromUtf8(error ? error->message : "?"));
     if (error)
         g_error_free(error);
+    return text;
 }
 
 } // namespace
 
-bool ReadSecret(const QString& settingsFile, const QString& key, QString* value, QString* error)
+bool StorePassword(const QString& key, const QString& account, const QString& password,
+                   QString* error)
 {
-    value->clear();
-    const QByteArray settings = SettingsAttribute(settingsFile);
-    const QByteArray name = KeyAttribute(key);
     GError* failure = nullptr;
-    gchar* secret =
-        secret_password_lookup_sync(Schema(), nullptr, &failure, "settings", settings.constData(),
-                                    "key", name.constData(), nullptr);
-    if (failure) {
-        Fail(failure, error);
+    const QByteArray k = key.toUtf8();
+    const QByteArray a = account.toUtf8();
+    const QByteArray label = ("Vevez " + key + " " + account).toUtf8();
+    const QByteArray secret = password.toUtf8();
+    const gboolean ok = secret_password_store_sync(
+        Schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr,
+        &failure, "key", k.constData(), "account", a.constData(), nullptr);
+    if (!ok) {
+        *error = Why(failure);
         return false;
-    }
-    if (secret) {
-        *value = QString::fromUtf8(secret);
-        secret_password_free(secret);
     }
     return true;
 }
 
-bool StoreSecret(const QString& settingsFile, const QString& key, const QString& value,
-                 QString* error)
+bool LookupPassword(const QString& key, const QString& account, QString* password, bool* found,
+                    QString* error)
 {
-    const QByteArray settings = SettingsAttribute(settingsFile);
-    const QByteArray name = KeyAttribute(key);
     GError* failure = nullptr;
-    if (value.isEmpty()) {
-        secret_password_clear_sync(Schema(), nullptr, &failure, "settings", settings.constData(),
-                                   "key", name.constData(), nullptr);
-    } else {
-        const QByteArray label = QStringLiteral("Vevez: %1").arg(key).toUtf8();
-        const QByteArray secret = value.toUtf8();
-        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                   secret.constData(), nullptr, &failure, "settings",
-                                   settings.constData(), "key", name.constData(), nullptr);
-    }
+    const QByteArray k = key.toUtf8();
+    const QByteArray a = account.toUtf8();
+    gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &failure, "key", k.constData(),
+                                                "account", a.constData(), nullptr);
     if (failure) {
-        Fail(failure, error);
+        *error = Why(failure);
         return false;
     }
+    *found = secret != nullptr;
+    *password = secret ? QString::fromUtf8(secret) : QString();
+    if (secret)
+        secret_password_free(secret);
     return true;
+}
+
+bool ForgetPassword(const QString& key, const QString& account)
+{
+    const QByteArray k = key.toUtf8();
+    const QByteArray a = account.toUtf8();
+    return secret_password_clear_sync(Schema(), nullptr, nullptr, "key", k.constData(), "account",
+                                      a.constData(), nullptr);
+}
+
+QString MailPasswordAccount(const QString& user, const QString& host, const QString& port)
+{
+    return QStringLiteral("%1@%2:%3")
+        .arg(user.trimmed(), host.trimmed())
+        .arg(port.trimmed().toInt());
 }
 
 } // namespace vevez

@@ -2,20 +2,22 @@
 
 #include <QString>
 
-// Passwords live in the desktop's keyring (the Secret Service), never in the settings
-// file. Each secret belongs to one settings file and one key of it, so two home folders
-// of the program keep their own accounts.
+// Passwords in the desktop keyring (Secret Service, through libsecret), never in a file
+// of ours. Each password is found by its setting name and the account it belongs to
+// ("user@server:port"). Calls block briefly on D-Bus.
 
 namespace vevez {
 
-// The stored secret in *value (empty when none is stored). False, with a message for
-// the user in *error, when the keyring cannot be reached.
-bool ReadSecret(const QString& settingsFile, const QString& key, QString* value,
-                QString* error = nullptr);
+// False (with the reason) when there is no keyring to keep it in.
+bool StorePassword(const QString& key, const QString& account, const QString& password,
+                   QString* error);
+// True when the keyring answered: *found tells whether it held a password.
+bool LookupPassword(const QString& key, const QString& account, QString* password, bool* found,
+                    QString* error);
+bool ForgetPassword(const QString& key, const QString& account);
 
-// Stores the secret; an empty value removes it. False, with a message in *error, when
-// the keyring cannot be reached or refuses.
-bool StoreSecret(const QString& settingsFile, const QString& key, const QString& value,
-                 QString* error = nullptr);
+// "user@host:port": the account of a mail password, from the texts of its settings (user
+// and host trimmed, a port that is not a number as 0).
+QString MailPasswordAccount(const QString& user, const QString& host, const QString& port);
 
 } // namespace vevez

@@ -19,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "collapsiblebar.h"
 #include "core/settings.h"
+#include "editor/tfeditphotos.h"
 #include "favourites/favourites.h"
 #include "support/tempdir.h"
 
@@ -257,25 +258,25 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         // Toolbar.
         {"btView", photos},
         {"btPresentation", photos},
-        {"btEditPhoto", never}, // the editor
+        {"btEditPhoto", photos},
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},
-        {"btBurn", never},
+        {"btBurn", all},
         {"btGreenStar", photos},
         {"btFavMusicas", {0, 0, 1, 0}}, // on the music folders' page
         {"btFindEXIF", photos},
         {"btChart", {1, 1, 0, 0}},
         {"btFolders", {0, 0, 0, 1}},
         {"btStopEXIF", never}, // only while a disk search runs
-        {"btReadMail", never},
-        {"btSendMail", never},
+        {"btReadMail", all},
+        {"btSendMail", all},
         {"btApagarFoto", files},
         {"btExit", all},
         // Main menu.
         {"mnuExportar", files},
-        {"mnuImportar", never},
-        {"mnuGravar", never},
+        {"mnuImportar", all},
+        {"mnuGravar", all},
         {"mnuOpcoes", all},
         {"mnuSkins", all},
         {"mnuFechar", all},
@@ -288,15 +289,15 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuEXIF", all},
         {"mnuPreview", all},
         {"mnuMiniaturas", photos},
-        {"mnuEditPhoto", never},
+        {"mnuEditPhoto", photos},
         {"mnuPhotoshop", photos},
         {"mnuCopiar", files},
         {"mnuCortar", files},
         {"mnuColar", never}, // nothing marked
         {"mnuReciclagem", files},
-        {"mnuLerCorreio", never},
-        {"mnuEnviarFicheiros", never},
-        {"mnuContactos", never},
+        {"mnuLerCorreio", all},
+        {"mnuEnviarFicheiros", all},
+        {"mnuContactos", all},
         {"mnuFavImagens", all},
         {"mnuFavMusicas", all},
         {"mnuActThumb", all},
@@ -347,6 +348,9 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     const std::vector<std::pair<QObject*, QString>> windows{
         {w().btCopiar, "vevez::FolderDialog/dcFolder"},
         {w().mnuExportar, "vevez::FolderDialog/dcFolder"},
+        {w().btBurn, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuGravar, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuImportar, "QFileDialog/dcImport"},
         {w().btGreenStar, "QMenu/PopMnuFav"},
         {w().btFindEXIF, "vevez::search::TFFindEXIF/FFindEXIF"},
         {w().mnuMiniaturas, "vevez::TFSizeThumb/FSizeThumb"},
@@ -382,6 +386,25 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     ASSERT_TRUE(WaitFor([&] { return editorCalls().count(selected) == 1; }, 5000));
     w().mnuPhotoshop->trigger();
     EXPECT_TRUE(WaitFor([&] { return editorCalls().count(selected) == 2; }, 5000));
+
+    // The editor opens on the selected photo, from the button and the menu.
+    for (QObject* control :
+         {static_cast<QObject*>(w().btEditPhoto), static_cast<QObject*>(w().mnuEditPhoto)}) {
+        QString editing;
+        EXPECT_EQ(OpenedBy(
+                      [control] {
+                          if (auto* button = qobject_cast<QToolButton*>(control))
+                              button->click();
+                          else
+                              static_cast<QAction*>(control)->trigger();
+                      },
+                      [&](QWidget* window) {
+                          if (auto* editor = qobject_cast<editor::TFEditPhotos*>(window))
+                              editing = editor->currentFile();
+                      }),
+                  QStringLiteral("vevez::editor::TFEditPhotos/FEditPhotos"));
+        EXPECT_EQ(editing, selected);
+    }
 
     // Toggles of the view.
     w().btChart->click();
@@ -460,9 +483,10 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
         return on;
     };
     EXPECT_EQ(enabledItems(),
-              (QStringList{"mnuThAddFavourite", "mnuThCopy", "mnuThCut", "mnuThEditExternal",
-                           "mnuThExport", "mnuThRecycle", "mnuThRotateLeft", "mnuThRotateRight",
-                           "mnuThView", "mnuThWallpaper"}));
+              (QStringList{"mnuThAddFavourite", "mnuThBurn", "mnuThCopy", "mnuThCut",
+                           "mnuThEditExternal", "mnuThEditVevez", "mnuThExport", "mnuThRecycle",
+                           "mnuThRotateLeft", "mnuThRotateRight", "mnuThSendMail", "mnuThView",
+                           "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));

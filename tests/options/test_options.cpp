@@ -3,8 +3,9 @@
 
 #include "apptest.h"
 #include "core/settings.h"
+#include "options/optionsvalues.h"
 #include "options/tfopcoes.h"
-#include "platform/keyring.h"
+#include "sharing/mailsettings.h"
 #include "slideshow/effects.h"
 #include "support/tempdir.h"
 
@@ -258,7 +259,10 @@ TEST_F(OptionsDialogTest, CancelLeavesTheFileUntouched)
 TEST_F(OptionsDialogTest, PasswordsGoToTheKeyringMaskedAndNeverToTheFile)
 {
     // An older file with a password in clear: it is offered, then moved.
-    write(QStringLiteral("VEVEZ.INI"), "[Mail]\nSMTPPassword=antiga\nPOP3Password=\n");
+    write(QStringLiteral("VEVEZ.INI"),
+          "[Mail]\nSMTPServer=smtp.exemplo.pt\nSMTPPort=587\nSMTPUsername=ana\n"
+          "SMTPPassword=antiga\nPOP3Server=pop.exemplo.pt\nPOP3Port=995\nPOP3Username=ana\n"
+          "POP3Password=\n");
     TFOpcoes& d = open();
     EXPECT_EQ(d.edSMTPPassword->text(), "antiga");
     EXPECT_EQ(StoredMailPassword(mIni, QStringLiteral("SMTPPassword")), "antiga"); // from the file
@@ -279,7 +283,13 @@ TEST_F(OptionsDialogTest, PasswordsGoToTheKeyringMaskedAndNeverToTheFile)
     ASSERT_TRUE(ReadSecret(mIni, QStringLiteral("POP3Password"), &pop3));
     EXPECT_EQ(smtp, "antiga");
     EXPECT_EQ(pop3, "p0p'ção");
-    // Another home folder keeps its own accounts.
+    // The mail code finds them for the same accounts.
+    const MailSettings mail = ReadMailSettings(mIni, false);
+    EXPECT_EQ(mail.smtp.password, "antiga");
+    EXPECT_EQ(mail.pop3.password, "p0p'ção");
+    // Another account, in another home folder, has none.
+    write(QStringLiteral("outra/VEVEZ.INI"),
+          "[Mail]\nPOP3Server=pop.exemplo.pt\nPOP3Port=995\nPOP3Username=rui\n");
     QString other;
     ASSERT_TRUE(ReadSecret(path(QStringLiteral("outra/VEVEZ.INI")), QStringLiteral("POP3Password"),
                            &other));
