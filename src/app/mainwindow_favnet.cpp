@@ -70,6 +70,7 @@ public:
             }));
     }
     bool isRunning() const { return mRun.isRunning(); }
+    void setDone(bool done) { mDone = done; }
     void wait() { mRun.waitForFinished(); }
 
     TFMain& m;
@@ -291,6 +292,13 @@ bool FavNetCheckRunning(TFMain& main)
 {
     FavNetWatcher* watcher = watcherOf(main);
     return watcher && watcher->isRunning();
+}
+
+void FavNetTimerSettingApplied(TFMain& main)
+{
+    // After the options: checks are due again exactly while the timer runs.
+    if (FavNetWatcher* watcher = watcherOf(main))
+        watcher->setDone(!main.TTFavCheck->isActive());
 }
 
 } // namespace vevez

@@ -47,6 +47,8 @@ extern std::function<void(TFNewLink&)> newLinkHook;
 // Starts a watcher run now (as a tick of TTFavCheck), with the requests' time limit.
 void RunFavNetCheck(TFMain& main, int timeoutMs);
 bool FavNetCheckRunning(TFMain& main);
+// After the options dialog has set TTFavCheck again: the check-done flag follows it.
+void FavNetTimerSettingApplied(TFMain& main);
 // "Corrigir ligações de Favoritas" (main menu and tray menu).
 void BuildLinkRepair(TFMain& main);
 void VerficaLigacoesFavClick(TFMain& main);

@@ -63,6 +63,7 @@ void ApplyConfirmedOptions(TFMain& main, const ShownSettingsBefore& before)
     // 2. The internet-favourites and mail checks.
     const int fav = ReadSettingInt(ini, QStringLiteral("FavNet"), QStringLiteral("Timer"), 0);
     ResetCheckTimer(main.TTFavCheck, fav, FavCheckIntervalMs(fav), &main.mFavCheckOnceAtStart);
+    FavNetTimerSettingApplied(main);
     const int mail = ReadSettingInt(ini, QStringLiteral("CheckMail"), QStringLiteral("Timer"), 0);
     ResetCheckTimer(main.TTCheckMail, mail, MailCheckIntervalMs(mail), &main.mMailCheckOnceAtStart);
 
@@ -89,8 +90,7 @@ void ApplyConfirmedOptions(TFMain& main, const ShownSettingsBefore& before)
     const QString editor = ReadSetting(ini, QStringLiteral("ExternalProg"), QStringLiteral("PS"));
     main.mExternalEditor = !editor.isEmpty() && QFileInfo(editor).isFile();
     main.UpdateToolbar();
-    main.btPS->setEnabled(main.mExternalEditor && main.IsCommandReady(main.btPS) &&
-                          main.mCurrentThumb >= 0);
+    main.btPS->setEnabled(main.mExternalEditor && main.IsCommandReady(main.btPS));
 
     // 5. The hover zoom: its timer as at the first show, and the zoom's own rules.
     main.TimerZoom->stop();

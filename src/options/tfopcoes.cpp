@@ -331,10 +331,15 @@ bool TFOpcoes::StorePasswords(const OptionsValues& v)
         // An unchanged password is already where it belongs, unless it came from the file.
         if (p.typed == p.loaded && account == p.loadedAccount && !mClearPasswordsInFile)
             continue;
+        // An empty field where nothing was kept needs no keyring at all, so the other
+        // options can be kept on a desktop without one.
+        if (p.typed.isEmpty() && p.loaded.isEmpty())
+            continue;
         QString error;
         if (!StoreSecret(key, account, p.typed, &error)) {
             message(QStringLiteral("Não foi possível guardar a palavra-passe de "
-                                   "e-mail.\n%1\n\nNenhuma opção foi alterada.")
+                                   "e-mail.\n%1\n\nNenhuma opção foi alterada. Para gravar as "
+                                   "outras opções, apague a palavra-passe.")
                         .arg(error));
             return false;
         }

@@ -285,3 +285,27 @@ TEST_F(OptionsMainWindowTest, TheChosenLookIsOnEveryWindowAtOnceAndAtTheNextStar
     EXPECT_EQ(AppliedLook(), 6);
     EXPECT_EQ(w().mSkinInUse, 6);
 }
+
+TEST_F(OptionsMainWindowTest, ChecksSwitchedOnAgainRunAfterAOnceAtStartCheck)
+{
+    const auto lastCheck = [&] { return value("FavNet", "LastCheck"); };
+    // "Once at start" has had its check: no more are due.
+    w().mFavCheckOnceAtStart = true;
+    RunFavNetCheck(w(), 2000);
+    ASSERT_TRUE(WaitFor([&] { return !lastCheck().isEmpty() && !FavNetCheckRunning(w()); }));
+    WriteSetting(mIni, QStringLiteral("FavNet"), QStringLiteral("LastCheck"), QString());
+    RunFavNetCheck(w(), 2000);
+    QTest::qWait(300);
+    EXPECT_TRUE(lastCheck().isEmpty());
+
+    // Every minute from the options on: the next tick checks.
+    ASSERT_TRUE(WorkDialog<TFOpcoes>([&] { w().mnuOpcoes->trigger(); },
+                                     [&](TFOpcoes& d) {
+                                         d.dcMonitFavNet->setCurrentIndex(3);
+                                         d.btOK->click();
+                                     }));
+    EXPECT_TRUE(w().TTFavCheck->isActive());
+    EXPECT_FALSE(w().mFavCheckOnceAtStart);
+    RunFavNetCheck(w(), 2000);
+    EXPECT_TRUE(WaitFor([&] { return !lastCheck().isEmpty(); }, 10000));
+}
