@@ -465,14 +465,14 @@ TEST_F(MainWindowTest, UnbuiltCommandsStayVisibleButDisabled)
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(w.IsToolVisible(w.btBurn));
     EXPECT_FALSE(w.btBurn->isEnabled());
-    EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
+    EXPECT_TRUE(w.mnuImportar->isVisible());
+    EXPECT_FALSE(w.mnuImportar->isEnabled());
 
     // Once its feature is wired the published command reaches it, and the toolbar rule
-    // decides the menu item.
+    // decides the menu item (the editor's is wired).
     w.MarkCommandReady(w.btBurn);
     w.burn_cddvd();
     EXPECT_EQ(clicks, 1);
-    w.MarkCommandReady(w.mnuEditPhoto);
     EXPECT_TRUE(w.mnuEditPhoto->isEnabled());
     w.JvXSlides->header()->click();
     EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
