@@ -133,6 +133,7 @@ public:
     int mCurrentContact = -1;
     int mCurrentFavFolder = -1;
     int mHeightPreview = 160;
+    int mSkinInUse = 0;   // position of the window look (mainwindow_skins.cpp)
     QString mStartFolder; // Path/BaseDir
     QString mMusicFolder; // Path/BaseDirMusic
     QString mCurrentFolder;

@@ -50,6 +50,8 @@ bool FavNetCheckRunning(TFMain& main);
 // "Corrigir ligações de Favoritas" (main menu and tray menu).
 void BuildLinkRepair(TFMain& main);
 void VerficaLigacoesFavClick(TFMain& main);
+// Contacts and the "Partilha" pages, sending and reading mail, the mail check.
+void BuildSharing(TFMain& main);
 // The photo editor: its commands, and opening it on a list of photos (returns true when
 // a save completed). Tests may replace the save dialog: (folder, proposed name, filters,
 // selected filter in and out) -> chosen path, empty for a cancel.
@@ -58,5 +60,43 @@ bool OpenPhotoEditor(TFMain& main, const QStringList& files, int position, bool 
 using EditorSaveChooser = std::function<QString(const QString& folder, const QString& proposed,
                                                 const QStringList& filters, int* filter)>;
 void SetEditorSaveChooser(EditorSaveChooser chooser);
+
+// Reads the hover-zoom settings again (first show, after the options dialog).
+void ApplyHoverZoomSettings(TFMain& main);
+// The hover-zoom delay in force, in seconds; -1 while it is off.
+int HoverZoomDelay(TFMain& main);
+
+// The options dialog from the menu and the tray (mainwindow_options.cpp). After a
+// confirmation the window applies what changed, measured against the settings shown
+// before the dialog opened.
+void BuildOptions(TFMain& main);
+void btOpcoesClick(TFMain& main);
+struct ShownSettingsBefore
+{
+    QString thumbFilter;
+    bool showExif = false;
+    bool showHist = false;
+};
+void ApplyConfirmedOptions(TFMain& main, const ShownSettingsBefore& before);
+
+// The window looks (mainwindow_skins.cpp): the look of the settings at start, and the
+// look dialog from the menu and the tray.
+void ApplyStartSkin(TFMain& main);
+void BuildSkins(TFMain& main);
+void btSkinsClick(TFMain& main);
+
+// Import from folders, new storage and cameras, and disc burning (mainwindow_devices.cpp).
+// Tests may replace the folder question, the file manager, the import window's set-up
+// and the recorder list.
+namespace devices {
+class TFImportMedia;
+}
+void BuildDevices(TFMain& main);
+void RunImport(TFMain& main, const QString& sourceFolder);
+void NewStorageArrived(TFMain& main, const QString& root, const QString& name);
+void SetImportSourceChooser(std::function<QString(TFMain&)> chooser);
+void SetImportExplorer(std::function<void(const QString&)> explore);
+void SetImportPreparer(std::function<void(devices::TFImportMedia&)> prepare);
+void SetBurnRecorders(std::function<QStringList()> recorders);
 
 } // namespace vevez

@@ -409,8 +409,9 @@ void BuildFollowing(TFMain& main)
                      [following] { following->deferredStep(); });
     main.TimerActRENAME->start();
     // The folders are watched once the catalogue is open and the start folders known:
-    // at the deferred start, and each folder shown from then on.
-    QObject::connect(&main, &TFMain::startPhotoFolderReady, following,
+    // at the deferred start (also when the start folder is missing), and each folder
+    // shown from then on.
+    QObject::connect(main.TimerInicio, &QTimer::timeout, following,
                      [following] { following->watchCatalogueFolders(); });
     QObject::connect(main.ShellTree, &FolderTree::folderChanged, &main,
                      [&main](const QString& folder) {

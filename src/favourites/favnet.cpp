@@ -87,10 +87,12 @@ FavNetRun CheckInternetFavourites(const QString& catalogueFile, const std::atomi
             if (result.size == 0 || result.size == rows[i].lastsize)
                 continue;
             BindAll(update, {result.size, rows[i].star, rows[i].descricao});
-            if (update.exec())
+            if (update.exec() && update.numRowsAffected() > 0)
                 ++run.changed;
         }
-        transaction.commit();
+        // Not written, not announced: the next run finds the same sizes again.
+        if (!transaction.commit())
+            run.changed = 0;
     }
     return run;
 }

@@ -86,6 +86,7 @@ QString Url(const char* plain, const char* secure, int securePort, const MailSer
 
 struct Transfer
 {
+    const std::atomic_bool* abort = nullptr;
     QFile* file = nullptr;
     QByteArray* bytes = nullptr;
     QByteArray* headerLines = nullptr;
@@ -128,6 +129,8 @@ size_t WriteHeader(char* data, size_t size, size_t items, void* user)
 int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (t->abort && *t->abort)
+        return 1;
     if (!t->progress || !*t->progress)
         return 0;
     const bool upload = ulTotal > 0;
@@ -167,6 +170,7 @@ bool SmtpSession::send(const QString& from, const QStringList& recipients,
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> rcptGuard(rcpt,
                                                                           &curl_slist_free_all);
     Transfer t;
+    t.abort = d->server.abort;
     t.file = &file;
     t.progress = &progress;
     char detail[CURL_ERROR_SIZE] = {};
@@ -201,6 +205,7 @@ struct Pop3Session::Private
              QString* error)
     {
         CURL* h = curl.get();
+        t.abort = server.abort;
         const QByteArray url = Url("pop3", "pop3s", 995, server, path).toUtf8();
         char detail[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(h, CURLOPT_URL, url.constData());

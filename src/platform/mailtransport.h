@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,8 @@ struct MailServer
     QString user;
     QString password;
     int timeoutSeconds = 20;
+    // Set while a transfer runs: it stops within a second (the program is closing).
+    const std::atomic_bool* abort = nullptr;
 };
 
 // Bytes done and total; returning false abandons the transfer (the program is closing).

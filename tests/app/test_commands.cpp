@@ -262,23 +262,23 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},
-        {"btBurn", never},
+        {"btBurn", all},
         {"btGreenStar", photos},
         {"btFavMusicas", {0, 0, 1, 0}}, // on the music folders' page
         {"btFindEXIF", photos},
         {"btChart", {1, 1, 0, 0}},
         {"btFolders", {0, 0, 0, 1}},
         {"btStopEXIF", never}, // only while a disk search runs
-        {"btReadMail", never},
-        {"btSendMail", never},
+        {"btReadMail", all},
+        {"btSendMail", all},
         {"btApagarFoto", files},
         {"btExit", all},
         // Main menu.
         {"mnuExportar", files},
-        {"mnuImportar", never},
-        {"mnuGravar", never},
-        {"mnuOpcoes", never},
-        {"mnuSkins", never},
+        {"mnuImportar", all},
+        {"mnuGravar", all},
+        {"mnuOpcoes", all},
+        {"mnuSkins", all},
         {"mnuFechar", all},
         {"mnuAbrirSlideShow", all},
         {"mnuNewSlide", all},
@@ -295,9 +295,9 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuCortar", files},
         {"mnuColar", never}, // nothing marked
         {"mnuReciclagem", files},
-        {"mnuLerCorreio", never},
-        {"mnuEnviarFicheiros", never},
-        {"mnuContactos", never},
+        {"mnuLerCorreio", all},
+        {"mnuEnviarFicheiros", all},
+        {"mnuContactos", all},
         {"mnuFavImagens", all},
         {"mnuFavMusicas", all},
         {"mnuActThumb", all},
@@ -310,8 +310,8 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuSlidesNovo", all},
         // Tray menu.
         {"trayAcerca", all},
-        {"traySkins", never},
-        {"trayOpcoes", never},
+        {"traySkins", all},
+        {"trayOpcoes", all},
         {"trayCorrigir", all},
         {"trayPastasFav", all},
         {"trayMaximizar", all},
@@ -348,6 +348,9 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     const std::vector<std::pair<QObject*, QString>> windows{
         {w().btCopiar, "vevez::FolderDialog/dcFolder"},
         {w().mnuExportar, "vevez::FolderDialog/dcFolder"},
+        {w().btBurn, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuGravar, "vevez::devices::TFBurn/FBurn"},
+        {w().mnuImportar, "QFileDialog/dcImport"},
         {w().btGreenStar, "QMenu/PopMnuFav"},
         {w().btFindEXIF, "vevez::search::TFFindEXIF/FFindEXIF"},
         {w().mnuMiniaturas, "vevez::TFSizeThumb/FSizeThumb"},
@@ -358,6 +361,10 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
         {w().trayAcerca, "vevez::TFIni/"},
         {w().mnuNewSlide, "vevez::slideshow::TFNewSlide/FNewSlide"},
         {w().mnuSlidesNovo, "vevez::slideshow::TFNewSlide/FNewSlide"},
+        {w().mnuOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().trayOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().mnuSkins, "vevez::TFSkins/FSkins"},
+        {w().traySkins, "vevez::TFSkins/FSkins"},
     };
     for (const auto& [control, expected] : windows) {
         const QString opened = OpenedBy([control = control] {
@@ -476,9 +483,10 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
         return on;
     };
     EXPECT_EQ(enabledItems(),
-              (QStringList{"mnuThAddFavourite", "mnuThCopy", "mnuThCut", "mnuThEditExternal",
-                           "mnuThEditVevez", "mnuThExport", "mnuThRecycle", "mnuThRotateLeft",
-                           "mnuThRotateRight", "mnuThView", "mnuThWallpaper"}));
+              (QStringList{"mnuThAddFavourite", "mnuThBurn", "mnuThCopy", "mnuThCut",
+                           "mnuThEditExternal", "mnuThEditVevez", "mnuThExport", "mnuThRecycle",
+                           "mnuThRotateLeft", "mnuThRotateRight", "mnuThSendMail", "mnuThView",
+                           "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));

@@ -185,6 +185,8 @@ TEST_F(BrowserWindowTest, UnreadableFolderInTheTreeIsShownAndExplainedNotOpened)
         if (model->isUnreadable(model->index(row, 0, photos)))
             marked = model->index(row, 0, photos);
     ASSERT_TRUE(marked.isValid());
+    // Where it lands depends on the rows above it and on the window's look.
+    w.ShellTree->scrollTo(marked);
     const QRect cell = w.ShellTree->visualRect(marked);
     ASSERT_FALSE(cell.isEmpty());
     QTest::mouseClick(w.ShellTree->viewport(), Qt::LeftButton, {}, cell.center());

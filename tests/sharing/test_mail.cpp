@@ -195,6 +195,13 @@ TEST_F(MailTest, AMessageIsFiledOnce)
     request.recipient = mServers.user;
     ASSERT_TRUE(
         vevez::SendFiles({kFixtures + QStringLiteral("/Reagan.jpg")}, request, sender()).ok);
+    {
+        vevez::Pop3Session pop(pop3());
+        int waiting = -1;
+        QString error;
+        EXPECT_TRUE(pop.count(&waiting, &error)) << error.toStdString();
+        EXPECT_EQ(waiting, 1) << "STAT, as the background check counts";
+    }
     QList<vevez::MailboxRow> rows = list();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_FALSE(rows[0].filed);
@@ -271,6 +278,40 @@ TEST_F(MailTest, CancelTakesEffectBetweenFiles)
     EXPECT_EQ(out.messages, 3);
     EXPECT_EQ(out.notSent, QStringList{kFixtures + QStringLiteral("/Reagan.jpg")});
     EXPECT_EQ(mServers.waiting(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// Without zip the file travels under its own name, to the recipient and the copy; the
+// receiving side files a photo that came so under the sender's name all the same.
+TEST_F(MailTest, WithoutZipTheFileTravelsAsItIs)
+{
+    vevez::MailSendRequest request;
+    request.recipient = mServers.user;
+    request.cc = QStringLiteral("bruno@example.com");
+    request.withoutZip = true;
+    const QString photo = kFixtures + QStringLiteral("/Reagan.jpg");
+    const vevez::SendOutcome out = vevez::SendFiles({photo}, request, sender());
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    EXPECT_TRUE(QFile::exists(photo));
+    QStringList stored = QDir(mServers.maildir() + QStringLiteral("/new")).entryList(QDir::Files);
+    ASSERT_EQ(stored.size(), 1);
+    const QByteArray raw = read(mServers.maildir() + QStringLiteral("/new/") + stored[0]);
+    EXPECT_TRUE(raw.contains("filename=Reagan.jpg") || raw.contains("filename=\"Reagan.jpg\""))
+        << raw.left(800).toStdString();
+    EXPECT_TRUE(raw.contains("bruno@example.com")) << raw.left(800).toStdString();
+    EXPECT_TRUE(raw.contains("X-Priority: 1"));
+
+    const vevez::ReadOutcome outcome = vevez::ReadAndFileMail(
+        pop3(), readAll(list()), true, path(QStringLiteral("b")), mCatalogue.database());
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_EQ(outcome.filing.photos.size(), 1);
+    EXPECT_TRUE(outcome.filing.photos[0].endsWith(QStringLiteral("/Reagan.jpg")));
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT count(*) FROM PastasPartilhadas WHERE Morada = 'ana@example.com'")),
+              1);
 }
 
 } // namespace

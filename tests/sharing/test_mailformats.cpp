@@ -1,8 +1,10 @@
 #include "catalogue/catalogue.h"
+#include "platform/zippackage.h"
 #include "sharing/mailreading.h"
 #include "sharing/sharenames.h"
 
 #include "mailservers.h"
+#include "support/fulldisk.h"
 #include "support/tempdir.h"
 
 #include <QDirIterator>
@@ -199,6 +201,97 @@ TEST_F(MailFormatsTest, ADroppedLineKeepsNothing)
         QDir(path(QStringLiteral("b/tmpdir"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFile::exists(vevez::SharedRoot(path(QStringLiteral("b")))));
     EXPECT_FALSE(QFile::exists(vevez::FiledMailRecordFile(path(QStringLiteral("b")))));
+}
+
+} // namespace
+
+namespace {
+
+// A full disk while filing: each file says why, stays in the temporary folder for the next
+// time, and nothing half-written is left in the shared folder or the catalogue.
+TEST_F(MailFormatsTest, AFullDiskFilesNothingHalfWay)
+{
+    ScratchDisk disk;
+    const std::string why = disk.mount();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const QString home = disk.root();
+    QDir().mkpath(home + QStringLiteral("/tmpdir"));
+    QByteArray noise(200 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919) ^ (i >> 3));
+    write(QStringLiteral("src/férias.jpg"), noise);
+    QStringList parts;
+    QString error;
+    ASSERT_TRUE(vevez::WriteZipPackage(path(QStringLiteral("src/férias.jpg")),
+                                       path(QStringLiteral("src/[VEVEZ]{ana@example.com}_1.ZIP")),
+                                       -1, &parts, &error));
+    const QString package =
+        disk.put(QStringLiteral("tmpdir/[VEVEZ]{ana@example.com}_1.ZIP"),
+                 read(path(QStringLiteral("src/[VEVEZ]{ana@example.com}_1.ZIP"))));
+    const QString plain =
+        disk.put(QStringLiteral("tmpdir/[NOT_VEVEZ]{ze@example.com}praia.jpg"), noise);
+    disk.fill();
+
+    vevez::ShareFiling filing(mCatalogue.database(), home);
+    const vevez::FilingOutcome outcome = filing.fileTemporaryFolder({});
+    EXPECT_TRUE(outcome.photos.isEmpty());
+    ASSERT_EQ(outcome.problems.size(), 2) << outcome.problems.join(u'\n').toStdString();
+    for (const QString& problem : outcome.problems)
+        EXPECT_TRUE(problem.contains(QStringLiteral("espaço")) ||
+                    problem.contains(QStringLiteral("disco")))
+            << problem.toStdString();
+    EXPECT_TRUE(QFile::exists(package));
+    EXPECT_TRUE(QFile::exists(plain));
+    QDirIterator shared(vevez::SharedRoot(home), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+    EXPECT_FALSE(shared.hasNext()) << shared.next().toStdString();
+    QSqlQuery rows = vevez::RunQuery(mCatalogue.database(),
+                                     QStringLiteral("SELECT count(*) FROM FavoritasPart"));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A mailbox of 2 000 messages is listed whole, with each sender and subject, and a
+// listing cancelled half-way ends with what it had.
+TEST_F(MailFormatsTest, ALargeMailboxIsListed)
+{
+    MailServers servers;
+    const std::string why = servers.start();
+    ASSERT_TRUE(why.empty()) << why;
+    for (int i = 0; i < 2000; ++i)
+        servers.deliver(
+            QStringLiteral("From: n%1@example.com\r\nSubject: m%1\r\n\r\nx\r\n").arg(i).toUtf8(),
+            QStringLiteral("%1.big").arg(i, 5, 10, QChar(u'0')));
+    const vevez::MailServer server{QStringLiteral("127.0.0.1"), servers.pop3Port, servers.user,
+                                   servers.password, 10};
+    QList<vevez::MailboxRow> rows;
+    QString error;
+    ASSERT_TRUE(vevez::ListMailbox(server, {QStringLiteral("N1999@EXAMPLE.COM")},
+                                   path(QStringLiteral("b")), &rows, &error))
+        << error.toStdString();
+    ASSERT_EQ(rows.size(), 2000);
+    QSet<QString> subjects;
+    for (const vevez::MailboxRow& r : std::as_const(rows))
+        subjects.insert(r.subject);
+    EXPECT_EQ(subjects.size(), 2000);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const vevez::MailboxRow& r) { return r.contact; }),
+              1);
+
+    std::atomic_bool cancel = false;
+    ASSERT_TRUE(vevez::ListMailbox(
+        server, {}, path(QStringLiteral("b")), &rows, &error,
+        [&](int done, int) {
+            if (done == 100)
+                cancel = true;
+        },
+        &cancel));
+    EXPECT_EQ(rows.size(), 100);
 }
 
 } // namespace

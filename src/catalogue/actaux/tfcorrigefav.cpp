@@ -33,7 +33,7 @@ TFCorrigeFav::TFCorrigeFav(Catalogue* catalogue, const QString& settingsFile, QW
     setWindowTitle(QStringLiteral("Corrigir ligações de Favoritas"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(511, 153 + 22);
+
     setFont(QFont(QStringLiteral("Tahoma")));
 
     auto* outer = new QVBoxLayout(this);
@@ -67,7 +67,10 @@ TFCorrigeFav::TFCorrigeFav(Catalogue* catalogue, const QString& settingsFile, QW
     btIniciar = new QPushButton(QStringLiteral("&Iniciar"), this);
     btIniciar->setObjectName(QStringLiteral("btIniciar"));
     btIniciar->setDefault(true);
-    bottom->addWidget(dxRemover, 1);
+    // The check box on a line of its own: its text is longer than the room beside the
+    // buttons.
+    outer->addWidget(dxRemover);
+    bottom->addStretch(1);
     bottom->addWidget(btCancela);
     bottom->addWidget(btIniciar);
     outer->addLayout(bottom);
@@ -83,6 +86,7 @@ TFCorrigeFav::TFCorrigeFav(Catalogue* catalogue, const QString& settingsFile, QW
     SB->addWidget(mStatusPanels[0]);
     SB->addWidget(mStatusPanels[1], 1);
     outer->addWidget(SB);
+    setFixedSize(511, sizeHint().height());
 
     connect(btStartFolder, &QToolButton::clicked, this, [this] {
         const QString folder =

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+// Notices storage that the user plugs in: the mounted volumes are compared every two
+// seconds, and a volume that was not there before is reported when it is removable (a
+// card, a USB disk or stick, a camera seen as a disk). Bind mounts, network shares and
+// the system's own file systems are never reported.
+
+namespace vevez::devices {
+
+struct MountedVolume
+{
+    QString root;   // mount point
+    QString device; // "/dev/sdb1"
+    QString name;   // label, or the mount point's name
+    bool removable = false;
+};
+
+// The volumes mounted now, each with whether its disk is removable (by /sys/block, or a
+// mount point under /media or /run/media where the desktop mounts what is plugged in).
+QList<MountedVolume> MountedVolumes();
+
+class StorageWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StorageWatch(QObject* parent = nullptr);
+
+    // Tests hand in the volumes they make; the default reads the system.
+    void setVolumeSource(std::function<QList<MountedVolume>()> source);
+    // Remembers what is mounted now (reported never) and starts comparing.
+    void start(int intervalMs = 2000);
+    void stop() { mTimer.stop(); }
+    // One comparison now.
+    void poll();
+
+signals:
+    void volumeAdded(const vevez::devices::MountedVolume& volume);
+
+private:
+    std::function<QList<MountedVolume>()> mSource;
+    QSet<QString> mKnown;
+    QTimer mTimer;
+};
+
+} // namespace vevez::devices

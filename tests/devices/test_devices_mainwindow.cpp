@@ -1,0 +1,305 @@
+// Journeys through the real main window: importing a card's photos from "Importar...",
+// from a storage device that was plugged in, and burning the photos on view to a disc.
+
+#include "app/apptest.h"
+#include "app/collapsiblebar.h"
+#include "app/mainwindow.h"
+#include "app/mainwindow_features.h"
+#include "app/messages.h"
+#include "browse/thumbmodel.h"
+#include "browse/thumbview.h"
+#include "catalogue/catalogue.h"
+#include "core/settings.h"
+#include "core/utils.h"
+#include "devices/tfburn.h"
+#include "devices/tfimportmedia.h"
+#include "support/tempdir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vevez;
+using namespace vevez::devices;
+
+namespace {
+
+QByteArray Fixture(const char* name)
+{
+    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+class DevicesJourneyTest : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        SetMessageHook(
+            [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons buttons) {
+                mMessages << text;
+                return buttons.testFlag(QMessageBox::Yes) ? mAnswer : QMessageBox::Ok;
+            });
+        SetImportExplorer([this](const QString& folder) { mExplored << folder; });
+        mPhoto = Fixture("Reagan.jpg");
+        ASSERT_FALSE(mPhoto.isEmpty());
+        write(QStringLiteral("Fotos/antiga.jpg"), mPhoto);
+        write(QStringLiteral("home/VEVEZ.INI"),
+              QStringLiteral("[StartUp]\nTips=OFF\n[Path]\nBaseDir=%1\n[Import]\nBaseDir=%2\n"
+                             "BaseNomeIdx=1\nNomeAdicional=Férias\n")
+                  .arg(path(QStringLiteral("Fotos")), path(QStringLiteral("Importadas")))
+                  .toUtf8());
+        mWindow = std::make_unique<TFMain>(path(QStringLiteral("home")));
+        QString error;
+        ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
+        mWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !mWindow->mListingBusy && mWindow->IVThumb->model()->rowCount() == 1; },
+            60000));
+    }
+
+    void TearDown() override
+    {
+        SetImportSourceChooser({});
+        SetImportExplorer({});
+        SetBurnRecorders({});
+        SetImportPreparer({});
+        if (mWindow) {
+            mWindow->mSystemShutdown = true;
+            mWindow->close();
+        }
+        mWindow.reset();
+        SetMessageHook({});
+    }
+
+    // Runs `check` on the first modal window of type T once it is open.
+    template <typename T> void whenOpen(const std::function<void(T&)>& check)
+    {
+        QTimer::singleShot(0, mWindow.get(), [check] {
+            (void)QTest::qWaitFor(
+                [] { return qobject_cast<T*>(QApplication::activeModalWidget()); }, 10000);
+            T* window = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(window);
+            check(*window);
+        });
+    }
+
+    int indexRows(const QString& folder)
+    {
+        QSqlQuery query = RunQuery(mWindow->catalogue().database(),
+                                   QStringLiteral("select count(*) from AuxThumb where path=?"),
+                                   {NormalFolderPath(folder)});
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+
+    QStringList cellNames()
+    {
+        QStringList names;
+        for (const ThumbCell& cell : mWindow->IVThumb->thumbModel()->cells())
+            names << QFileInfo(cell.fileName).fileName();
+        return names;
+    }
+
+    std::unique_ptr<TFMain> mWindow;
+    QStringList mMessages;
+    QStringList mExplored;
+    QByteArray mPhoto;
+    QMessageBox::StandardButton mAnswer = QMessageBox::Yes;
+};
+
+} // namespace
+
+TEST_F(DevicesJourneyTest, ImportFromAFolderRenamesByMaskAndShowsTheNewFolder)
+{
+    TFMain& w = *mWindow;
+    write(QStringLiteral("card/DCIM/100/IMG_0001.JPG"), mPhoto);
+    write(QStringLiteral("card/DCIM/100/IMG_0002.JPG"), mPhoto + "2");
+    write(QStringLiteral("card/DCIM/101/IMG_0003.jpg"), mPhoto + "3");
+    write(QStringLiteral("card/.oculta.jpg"), mPhoto);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dest = path(QStringLiteral("Importadas/") + today + QStringLiteral(" - Férias"));
+    // A photo of the same name is there already: it is kept, the copy is numbered.
+    write(QStringLiteral("Importadas/") + today + QStringLiteral(" - Férias/Fotos_2.JPG"), "old");
+    SetImportSourceChooser([this](TFMain&) { return path(QStringLiteral("card")); });
+    ASSERT_TRUE(w.mnuImportar->isEnabled());
+
+    int thumbnails = 0;
+    QString selected;
+    whenOpen<TFImportMedia>([&](TFImportMedia& window) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.btClose->isVisible(); }, 30000));
+        thumbnails = window.IVThbImp->model()->rowCount();
+        EXPECT_EQ(window.edPasta->currentIndex(), 1);
+        EXPECT_EQ(window.edNome->text(), QStringLiteral("Férias"));
+        window.PageC->setCurrentWidget(window.TS2);
+        selected = window.lbSel->text();
+        window.rbAlterar->setChecked(true);
+        // A blank name is refused; the window stays.
+        window.edNome->setText(QStringLiteral("  "));
+        window.btImportar->click();
+        EXPECT_TRUE(window.isVisible());
+        window.edNome->setText(QStringLiteral("Férias"));
+        window.edMascara->setText(QStringLiteral("Fotos_#"));
+        window.edSeqName->setValue(1);
+        window.btImportar->click();
+    });
+    w.mnuImportar->trigger();
+
+    EXPECT_EQ(thumbnails, 3);
+    EXPECT_EQ(selected, QStringLiteral("3 (de um total de 3)"));
+    ASSERT_TRUE(mMessages.size() >= 2) << mMessages.join(u'|').toStdString();
+    EXPECT_EQ(mMessages[0], QStringLiteral("Não indicou o nome para a pasta!"));
+    EXPECT_TRUE(mMessages[1].startsWith(QStringLiteral("Importação de ficheiros concluída!")));
+    EXPECT_TRUE(mMessages[1].contains(QStringLiteral("1 ficheiro já existia")));
+    EXPECT_EQ(mExplored, QStringList{dest});
+    EXPECT_EQ(read(dest + QStringLiteral("/Fotos_1.JPG")), mPhoto);
+    EXPECT_EQ(read(dest + QStringLiteral("/Fotos_2.JPG")), QByteArray("old"));
+    EXPECT_EQ(read(dest + QStringLiteral("/Fotos_2 (2).JPG")), mPhoto + "2");
+    EXPECT_EQ(read(dest + QStringLiteral("/Fotos_3.jpg")), mPhoto + "3");
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    // The settings keep the choices; the card is untouched.
+    EXPECT_EQ(ReadSetting(w.SettingsFile(), QStringLiteral("Import"), QStringLiteral("Mascara")),
+              QStringLiteral("Fotos_#"));
+    EXPECT_EQ(read(path(QStringLiteral("card/DCIM/100/IMG_0001.JPG"))), mPhoto);
+
+    // The main window lists the new folder, and its photos are in the index.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !w.mListingBusy && w.IVThumb->model()->rowCount() == 4; }, 60000));
+    EXPECT_EQ(cellNames(),
+              (QStringList{"Fotos_1.JPG", "Fotos_2 (2).JPG", "Fotos_2.JPG", "Fotos_3.jpg"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexRows(dest) == 4; }, 30000));
+    EXPECT_EQ(NormalFolderPath(w.mCurrentFolder), NormalFolderPath(dest));
+}
+
+TEST_F(DevicesJourneyTest, NewStorageAsksThenImportsAndCancelledScanKeepsTheWindow)
+{
+    TFMain& w = *mWindow;
+    write(QStringLiteral("usb/foto.jpg"), mPhoto);
+    // Cancelled question: nothing happens.
+    whenOpen<TFNewStorage>([](TFNewStorage& window) { window.btCancela->click(); });
+    NewStorageArrived(w, path(QStringLiteral("usb")), QStringLiteral("PEN"));
+    EXPECT_TRUE(mMessages.isEmpty());
+
+    // In the tray: "Importar" brings the main window back and imports.
+    w.hide();
+    // The question is answered first; the import window opens once it has closed.
+    QString source;
+    SetImportPreparer([&](TFImportMedia& import) {
+        source = import.SourceFolder;
+        QTimer::singleShot(0, &import, [&import] {
+            // Shown on the second page once the scan found something.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !import.btImportar->isHidden(); }, 30000));
+            import.edPasta->setCurrentIndex(2); // " Apenas o Nome"
+            import.edNome->setText(QStringLiteral("Da pen"));
+            import.btImportar->click();
+        });
+    });
+    whenOpen<TFNewStorage>([](TFNewStorage& window) {
+        EXPECT_TRUE(window.lbDevice->text().contains(QStringLiteral("PEN")));
+        window.btIniciar->click();
+    });
+    NewStorageArrived(w, path(QStringLiteral("usb")), QStringLiteral("PEN"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(source, path(QStringLiteral("usb")));
+    const QString dest = path(QStringLiteral("Importadas/Da pen"));
+    EXPECT_EQ(read(dest + QStringLiteral("/foto.jpg")), mPhoto);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !w.mListingBusy && cellNames() == QStringList{"foto.jpg"}; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexRows(dest) == 1; }, 30000));
+}
+
+TEST_F(DevicesJourneyTest, BurnsThePhotosOnViewToADisc)
+{
+    TFMain& w = *mWindow;
+    // The burner the settings name: vevez-burn writing into an image file, as only tests do.
+    const QString image = path(QStringLiteral("disco.iso"));
+    const QString burner = write(QStringLiteral("burner.sh"),
+                                 QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" --image '%2'\n")
+                                     .arg(VEVEZ_BURN, image)
+                                     .toUtf8());
+    QFile::setPermissions(burner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteSetting(w.SettingsFile(), QStringLiteral("ExternalProg"), QStringLiteral("Nero"), burner);
+    SetBurnRecorders([] { return QStringList{QStringLiteral("/dev/sr0: Gravador de teste")}; });
+    ASSERT_TRUE(w.btBurn->isEnabled());
+
+    QString listed;
+    QString listFile;
+    int exitCode = -2;
+    whenOpen<TFBurn>([&](TFBurn& window) {
+        listed = window.strFiles->toPlainText();
+        listFile = window.listFile();
+        EXPECT_EQ(window.lbTypeSave->text(), QStringLiteral("DADOS (fotos)"));
+        window.edTitulo->setText(QStringLiteral("Álbum"));
+        // "No" first: nothing starts.
+        mAnswer = QMessageBox::No;
+        window.btBurn->click();
+        EXPECT_TRUE(QFileInfo::exists(listFile));
+        EXPECT_FALSE(window.burning());
+        mAnswer = QMessageBox::Yes;
+        QObject::connect(&window, &TFBurn::burnerFinished, [&](int code) { exitCode = code; });
+        window.btBurn->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode != -2; }, 120000));
+        window.close();
+    });
+    w.btBurn->click();
+    const QString photo = path(QStringLiteral("Fotos/antiga.jpg"));
+    EXPECT_EQ(listed, photo);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(mMessages.contains(QStringLiteral("Gravação cancelada!")));
+    EXPECT_TRUE(mMessages.contains(QStringLiteral("Gravação concluída!")));
+    EXPECT_FALSE(QFileInfo::exists(listFile));
+    QProcess xorriso;
+    xorriso.setProcessChannelMode(QProcess::MergedChannels);
+    xorriso.start(QStringLiteral("xorriso"),
+                  {QStringLiteral("-osirrox"), QStringLiteral("on"), QStringLiteral("-indev"),
+                   image, QStringLiteral("-extract"), QStringLiteral("/antiga.jpg"),
+                   path(QStringLiteral("lido.jpg"))});
+    ASSERT_TRUE(xorriso.waitForFinished(60000));
+    EXPECT_TRUE(xorriso.readAll().contains("Volume id    : '\xc3\x81lbum'"));
+    EXPECT_EQ(read(path(QStringLiteral("lido.jpg"))), mPhoto);
+
+    // A burner that fails: its status and last lines are shown.
+    const QString failing =
+        write(QStringLiteral("failing.sh"), "#!/bin/sh\necho 'sem disco no gravador'\nexit 3\n");
+    QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteSetting(w.SettingsFile(), QStringLiteral("ExternalProg"), QStringLiteral("Nero"), failing);
+    mMessages.clear();
+    exitCode = -2;
+    whenOpen<TFBurn>([&](TFBurn& window) {
+        QObject::connect(&window, &TFBurn::burnerFinished, [&](int code) { exitCode = code; });
+        window.Rpido1->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode != -2; }, 30000));
+        window.close();
+    });
+    w.mnuGravar->trigger();
+    EXPECT_EQ(exitCode, 3);
+    ASSERT_EQ(mMessages.size(), 2);
+    EXPECT_EQ(mMessages[0], QStringLiteral("Confirma início da formatação?"));
+    EXPECT_TRUE(mMessages[1].contains(QStringLiteral("código 3")));
+    EXPECT_TRUE(mMessages[1].contains(QStringLiteral("sem disco no gravador")));
+
+    // No burner where the settings say: the window says so and nothing is written.
+    WriteSetting(w.SettingsFile(), QStringLiteral("ExternalProg"), QStringLiteral("Nero"),
+                 path(QStringLiteral("nada/NeroCmd.exe")));
+    mMessages.clear();
+    whenOpen<TFBurn>([&](TFBurn& window) {
+        window.btBurn->click();
+        window.close();
+    });
+    w.btBurn->click();
+    EXPECT_EQ(mMessages, QStringList{QStringLiteral(
+                             "Não foi possivel encontrar o ficheiro \"NeroCmd.exe\". Corrija nas "
+                             "opções.")});
+    EXPECT_FALSE(QFileInfo::exists(listFile));
+}
