@@ -456,26 +456,17 @@ TEST_F(MainWindowTest, BarsSwitchModeAndToolbar)
     EXPECT_FALSE(w.mnuVerCronolog->isEnabled());
 }
 
-TEST_F(MainWindowTest, UnbuiltCommandsStayVisibleButDisabled)
+TEST_F(MainWindowTest, WiredMenuItemsFollowTheToolbarRule)
 {
+    // Every command of the window is wired now (burning and the editor included); the
+    // toolbar rule of the left column still decides whether a menu item can be used.
     TFMain& w = shown();
-    int clicks = 0;
-    QObject::connect(w.btBurn, &QToolButton::clicked, [&] { ++clicks; });
-    w.burn_cddvd();
-    EXPECT_EQ(clicks, 0);
-    EXPECT_TRUE(w.IsToolVisible(w.btBurn));
-    EXPECT_FALSE(w.btBurn->isEnabled());
-    EXPECT_TRUE(w.mnuImportar->isVisible());
-    EXPECT_FALSE(w.mnuImportar->isEnabled());
-
-    // Once its feature is wired the published command reaches it, and the toolbar rule
-    // decides the menu item (the editor's is wired).
-    w.MarkCommandReady(w.btBurn);
-    w.burn_cddvd();
-    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(w.IsCommandReady(w.btBurn));
+    EXPECT_TRUE(w.IsCommandReady(w.mnuEditPhoto));
     EXPECT_TRUE(w.mnuEditPhoto->isEnabled());
     w.JvXSlides->header()->click();
     EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
+    EXPECT_TRUE(w.mnuEditPhoto->isVisible());
 }
 
 TEST_F(MainWindowTest, TipOfTheDayFollowsTheSettingAndRemembersTheChoice)
