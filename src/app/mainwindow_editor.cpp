@@ -91,9 +91,11 @@ void BuildEditor(TFMain& main)
         if (!editor)
             return previous ? previous(files, position, editor) : false;
         SetHoverZoomActive(main, false);
-        // From the favourites tab the photo is already a favourite.
+        // From the favourites tab the photo is already a favourite; a contact's received
+        // photos are not offered as favourites either.
+        QWidget* page = main.PagC->currentWidget();
         const bool saved =
-            OpenPhotoEditor(main, files, position, main.PagC->currentWidget() == main.TSFav);
+            OpenPhotoEditor(main, files, position, page == main.TSFav || page == main.TSPartilha);
         SetHoverZoomActive(main, true);
         return saved;
     };

@@ -487,6 +487,14 @@ TEST_F(MainWindowTest, EveryPublishedCommandHasItsFeature)
             unbuilt << button->objectName();
     EXPECT_GT(seen, 20); // the menus were walked
     EXPECT_EQ(unbuilt, QStringList());
+
+    // The toolbar rule of the left column still decides whether a menu item can be used.
+    EXPECT_TRUE(w.IsCommandReady(w.btBurn));
+    EXPECT_TRUE(w.IsCommandReady(w.mnuEditPhoto));
+    EXPECT_TRUE(w.mnuEditPhoto->isEnabled());
+    w.JvXSlides->header()->click();
+    EXPECT_FALSE(w.mnuEditPhoto->isEnabled());
+    EXPECT_TRUE(w.mnuEditPhoto->isVisible());
 }
 
 TEST_F(MainWindowTest, TipOfTheDayFollowsTheSettingAndRemembersTheChoice)
