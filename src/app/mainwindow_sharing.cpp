@@ -204,7 +204,11 @@ void OpenReceived(TFMain& main, bool editor)
         return;
     const QStringList list = ContactPhotoFiles(main.ProgramFolderPath(), gShare->listedContact);
     const int position = std::max<qsizetype>(0, list.indexOf(file));
-    main.openPhotoHook(list.isEmpty() ? QStringList{file} : list, position, editor);
+    const bool saved =
+        main.openPhotoHook(list.isEmpty() ? QStringList{file} : list, position, editor);
+    // A copy saved by the editor lands beside the received photos.
+    if (editor && saved && main.PagC->currentWidget() == main.TSPartilha)
+        ListReceived(main);
 }
 
 void DeleteReceived(TFMain& main)
@@ -355,6 +359,17 @@ void BuildPages(TFMain& main)
         if (main.PagC->currentWidget() == main.TSPartilha && main.mLeftMode != 1)
             OpenReceived(main, false);
     });
+    // "Editar foto" opens it in the photo editor the same way.
+    for (QObject* edit : std::initializer_list<QObject*>{main.btEditPhoto, main.mnuEditPhoto}) {
+        const auto open = [&main] {
+            if (main.PagC->currentWidget() == main.TSPartilha && main.mLeftMode != 1)
+                OpenReceived(main, true);
+        };
+        if (auto* button = qobject_cast<QToolButton*>(edit))
+            QObject::connect(button, &QToolButton::clicked, &main, open);
+        else if (auto* action = qobject_cast<QAction*>(edit))
+            QObject::connect(action, &QAction::triggered, &main, open);
+    }
 
     main.PopMenuRecebidas->addAction(QStringLiteral("Visualizar"), &main,
                                      [&main] { OpenReceived(main, false); });

@@ -214,8 +214,9 @@ TEST_F(SharingWindowTest, PhotosSentFromOneHomeAreReadAndShownInTheOther)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Reagan.jpg")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/praia.jpg")));
 
-    // Opening a received photo (double click, or "Visualizar no tamanho original") gives the
-    // viewer the photos of the contact's folder, at the one chosen.
+    // Opening a received photo (double click, "Visualizar no tamanho original" or "Editar
+    // foto") gives the viewer or the editor the photos of the contact's folder, at the one
+    // chosen.
     QStringList opened;
     b.openPhotoHook = [&](const QStringList& files, int position, bool editor) {
         opened << files.value(position) + (editor ? QStringLiteral(" editor") : QString());
@@ -226,8 +227,9 @@ TEST_F(SharingWindowTest, PhotosSentFromOneHomeAreReadAndShownInTheOther)
     QTest::mouseClick(rec->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(rec->viewport(), Qt::LeftButton, {}, cell.center());
     b.btView->click();
+    b.btEditPhoto->click(); // "Editar foto": the same photos, in the editor
     const QString second = folder + u'/' + rec->thumbModel()->cell(1).bottomText;
-    EXPECT_EQ(opened, (QStringList{second, second}))
+    EXPECT_EQ(opened, (QStringList{second, second, second + QStringLiteral(" editor")}))
         << opened.join(u'|').toStdString() << " / " << second.toStdString();
 
     // "Apagar" on the "Partilha" page: the photo goes to the trash with its row.
