@@ -1,6 +1,9 @@
 #include "collapsiblebar.h"
 
-#include <QStyle>
+#include <QEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,12 +27,7 @@ CollapsibleBar::CollapsibleBar(const QString& caption, const QString& hint, QWid
     QFont bold = mHeader->font();
     bold.setBold(true);
     mHeader->setFont(bold);
-    mHeader->setStyleSheet(QStringLiteral(
-        "QToolButton { text-align: left; padding: 3px 6px; border: 1px solid #8aa0c0;"
-        " border-radius: 3px; color: #1c3a6b;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f8ff, stop:1 #c9d8f0); }"
-        "QToolButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #ffffff, stop:1 #dbe6f8); }"));
+    // Its colours come from the window look (options/looks).
     layout->addWidget(mHeader);
 
     mBody = new QWidget(this);
@@ -38,6 +36,8 @@ CollapsibleBar::CollapsibleBar(const QString& caption, const QString& hint, QWid
     mBodyLayout->setSpacing(2);
     layout->addWidget(mBody, 1);
 
+    // The arrow is drawn in the header's text colour, which the window look sets.
+    mHeader->installEventFilter(this);
     connect(mHeader, &QToolButton::clicked, this, [this] {
         emit headerClicked();
         setExpanded(!mExpanded);
@@ -57,9 +57,30 @@ void CollapsibleBar::setExpanded(bool expanded)
 
 void CollapsibleBar::updateArrow()
 {
-    mHeader->setIcon(style()->standardIcon(mExpanded ? QStyle::SP_TitleBarShadeButton
-                                                     : QStyle::SP_TitleBarUnshadeButton));
+    const qreal ratio = mHeader->devicePixelRatioF();
+    const int side = 12;
+    QPixmap arrow(QSize(side, side) * ratio);
+    arrow.setDevicePixelRatio(ratio);
+    arrow.fill(Qt::transparent);
+    QPainter painter(&arrow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mHeader->palette().color(QPalette::ButtonText));
+    // Up while the bar is open (a click folds it), down while it is folded.
+    const QPolygonF up({QPointF(1, 9), QPointF(11, 9), QPointF(6, 3)});
+    const QPolygonF down({QPointF(1, 3), QPointF(11, 3), QPointF(6, 9)});
+    painter.drawPolygon(mExpanded ? up : down);
+    painter.end();
+    mHeader->setIcon(QIcon(arrow));
     setSizePolicy(QSizePolicy::Preferred, mExpanded ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+}
+
+bool CollapsibleBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mHeader &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        updateArrow();
+    return QWidget::eventFilter(watched, event);
 }
 
 BarGroup::BarGroup(QWidget* parent) : QWidget(parent)

@@ -30,6 +30,9 @@ signals:
     void headerClicked();
     void expandedChanged(bool expanded);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateArrow();
 

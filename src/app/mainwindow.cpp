@@ -97,6 +97,13 @@ TFMain::TFMain(const QString& homeFolder, QWidget* parent)
     BuildFavourites(*this);
     BuildSlideshows(*this);
     BuildMusic(*this);
+    BuildFollowing(*this);
+    BuildLinkRepair(*this);
+    BuildInternetFavourites(*this);
+    BuildSharing(*this);
+    BuildEditor(*this);
+    BuildOptions(*this);
+    BuildSkins(*this);
     BuildDevices(*this);
 
     FProgressInic = new TFProgressInic(this);
@@ -156,6 +163,7 @@ bool TFMain::CreateStep(QString* error)
         NormalFolderPath(ReadSetting(mSettingsFile, path, QStringLiteral("BaseDirMusic")));
 
     ReadShowFlags();
+    ApplyStartSkin(*this);
 
     const int dirWidth =
         ReadSettingInt(mSettingsFile, QStringLiteral("Sizes"), QStringLiteral("DirFolder"), 0);
@@ -310,9 +318,7 @@ QWidget* TFMain::BuildThumbArea()
     PanelTitThumbs->setObjectName(QStringLiteral("PanelTitThumbs"));
     PanelTitThumbs->setFrameShape(QFrame::StyledPanel);
     PanelTitThumbs->setAutoFillBackground(true);
-    PanelTitThumbs->setStyleSheet(
-        QStringLiteral("#PanelTitThumbs { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                       " stop:0 #e8eef8, stop:1 #c8d4e8); }"));
+    // Its colours come from the window look (options/looks).
     PanelTitThumbs->setFixedHeight(30);
     auto* title = new QHBoxLayout(PanelTitThumbs);
     title->setContentsMargins(6, 2, 4, 2);

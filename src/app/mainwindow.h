@@ -47,6 +47,7 @@ class FindExifResults;
 class ParamsFindPanel;
 } // namespace search
 class BarGroup;
+class ChangeNotifier;
 class DetailsPanel;
 struct MarkedFiles;
 class CollapsibleBar;
@@ -132,6 +133,7 @@ public:
     int mCurrentContact = -1;
     int mCurrentFavFolder = -1;
     int mHeightPreview = 160;
+    int mSkinInUse = 0;   // position of the window look (mainwindow_skins.cpp)
     QString mStartFolder; // Path/BaseDir
     QString mMusicFolder; // Path/BaseDirMusic
     QString mCurrentFolder;
@@ -161,6 +163,10 @@ public:
     // while the music bar is in use.
     std::function<QStringList(bool all)> musicFilesHook;
     std::function<void()> musicRecycleHook;
+    // The open command on an internet favourite's cell (the browser window), and
+    // "Abrir no Browser pré-definido" of the thumbnail menu.
+    std::function<void(int row)> openInternetFavouriteHook;
+    QAction* mnuOpenFavNetBrowser = nullptr;
 
     // The details column, the file operations and the index update
     // (mainwindow_details.cpp, mainwindow_fileops.cpp, mainwindow_update.cpp).
@@ -303,6 +309,8 @@ public:
     bool mFavCheckOnceAtStart = false;
     bool mMailCheckOnceAtStart = false;
 
+    // Reports changes made outside Vevez; paused around Vevez's own file commands.
+    ChangeNotifier* ChangedFolder = nullptr;
     TFProgressInic* FProgressInic = nullptr;
     TFIni* FIni = nullptr;
     TFCanonMaker* FCanonMaker = nullptr;

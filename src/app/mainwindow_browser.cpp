@@ -9,6 +9,7 @@
 #include "browse/currentlisting.h"
 #include "browse/fileops/fileops.h"
 #include "browse/folderlisting.h"
+#include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "browse/thumbmenuwidget.h"
 #include "browse/thumbview.h"
@@ -88,6 +89,14 @@ void TFMain::BuildBrowser()
 
     connect(ShellTree, &FolderTree::folderClicked, this, &TFMain::ShellTreeClick);
     connect(ShellTree, &FolderTree::folderChanged, this, &TFMain::ShellTreeChange);
+    // Queued: the box's loop runs after the tree has finished with the click.
+    connect(
+        ShellTree, &FolderTree::unreadableFolderChosen, this,
+        [this](const QString& shown) {
+            ShowMessage(this, QMessageBox::Warning,
+                        UnreadableFolderMessage(QFileInfo(shown).fileName()));
+        },
+        Qt::QueuedConnection);
     connect(btCancelThumbs, &QPushButton::clicked, mListing, &FolderListing::cancel);
     connect(IVThumb, &ThumbView::menuRequested, this, &TFMain::IVThumbContextMenu);
     connect(IVThumb, &QAbstractItemView::doubleClicked, this, [this] { OpenCurrent(false); });
@@ -311,6 +320,11 @@ void TFMain::OpenCurrent(bool editor)
     if (!openPhotoHook || PagC->currentWidget() == TSPartilha || mCurrentListing->resultsShown())
         return;
     const int row = IVThumb->currentRow();
+    if (mCurrentListing->kind() == ViewKind::InternetFavourites) {
+        if (openInternetFavouriteHook && row >= 0)
+            openInternetFavouriteHook(row);
+        return;
+    }
     const QString file = mCurrentListing->file(row);
     if (file.isEmpty())
         return;
@@ -397,6 +411,7 @@ ThumbMenuState TFMain::ThumbMenuStateNow() const
         {"mnuThRecycle", mnuReciclagem},
         {"mnuThAddFavourite", btGreenStar},
         {"mnuThDeleteFavourite", btApagarFoto},
+        {"mnuThOpenBrowser", mnuOpenFavNetBrowser},
     };
     for (const auto& [id, control] : commands) {
         if (control && IsCommandReady(control))
@@ -437,6 +452,8 @@ void TFMain::ThumbMenuCommand(const QString& id, int tag)
         AddSelectionToFavourites(*this, tag);
     else if (id == QLatin1String("mnuThDeleteFavourite"))
         btApagarFoto->click();
+    else if (id == QLatin1String("mnuThOpenBrowser") && mnuOpenFavNetBrowser)
+        mnuOpenFavNetBrowser->trigger();
 }
 
 void TFMain::PrepareThumbMenu()

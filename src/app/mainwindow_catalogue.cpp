@@ -6,15 +6,31 @@
 #include "core/homefolder.h"
 #include "core/logging.h"
 #include "messages.h"
+#include "progressinic.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace vevez {
+
+static const QString kCheckingCatalogueText = QStringLiteral("A verificar o catálogo...");
 
 bool TFMain::OpenCatalogue(QString* error)
 {
     const QString file = mProgramFolder + QString::fromLatin1(kCatalogueFileName);
+    // After a session that did not end normally a large catalogue is read whole before it
+    // is used: the start-up window says so, and keeps moving, rather than nothing showing.
+    const bool longCheck = Catalogue::checkAtOpenTakesAWhile(file);
+    if (longCheck) {
+        ShowStartProgress(0, 0, kCheckingCatalogueText);
+        mCatalogue.setWhileChecking([this] { FProgressInic->Refresh(); });
+    }
+    const auto endCheck = qScopeGuard([this, longCheck] {
+        mCatalogue.setWhileChecking({});
+        if (longCheck)
+            HideStartProgress();
+    });
     for (int attempt = 0; !mCatalogue.open(file, error); ++attempt) {
         if (mCatalogue.openFailure() != OpenFailure::Damaged)
             return false;

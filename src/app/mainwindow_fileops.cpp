@@ -12,6 +12,7 @@
 #include "copyprogress.h"
 #include "core/settings.h"
 #include "messages.h"
+#include "platform/changenotifier.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +97,7 @@ void TFMain::mnuColarClick()
     const QString from = QDir::toNativeSeparators(QFileInfo(mMarked->files.first()).absolutePath());
     const MarkedFiles marked = *mMarked;
     const QString folder = mCurrentFolder;
+    const NotifierPause pause(ChangedFolder); // the paste keeps the catalogue itself
     const TransferReport report =
         RunFileTransfer(CopyProgressTitle(from, QDir::toNativeSeparators(folder)),
                         [&](TransferJob& job) { return job.startPaste(marked, folder); });
@@ -160,7 +162,11 @@ void TFMain::RecycleSelected()
     if (ShowMessage(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    const TrashReport report = SendToTrash(mCatalogue.database(), files);
+    TrashReport report;
+    {
+        const NotifierPause pause(ChangedFolder);
+        report = SendToTrash(mCatalogue.database(), files);
+    }
     if (!report.errors.isEmpty())
         ShowMessage(this, QMessageBox::Warning, report.errors.join(u'\n'));
     if (clearDetailsHook)

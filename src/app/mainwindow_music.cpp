@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "mainwindow_features.h"
 
+#include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "collapsiblebar.h"
 #include "core/settings.h"
@@ -304,6 +305,13 @@ void BuildMusic(TFMain& main)
                      });
     QObject::connect(state->ShellTreeMusic, &FolderTree::folderChanged, &main,
                      [&main](const QString& folder) { ShellTreeMusicChange(main, folder); });
+    QObject::connect(
+        state->ShellTreeMusic, &FolderTree::unreadableFolderChosen, &main,
+        [&main](const QString& shown) {
+            ShowMessage(&main, QMessageBox::Warning,
+                        UnreadableFolderMessage(QFileInfo(shown).fileName()));
+        },
+        Qt::QueuedConnection);
     QObject::connect(&main, &TFMain::startMusicFolderReady, &main, [&main](const QString& folder) {
         {
             const QSignalBlocker blocker(gMusic->ShellTreeMusic);

@@ -68,6 +68,8 @@ public:
         arm();
     }
 
+    int delay() const { return mZoom.delay(); }
+
     void setActive(bool on)
     {
         mZoom.setActive(on);
@@ -78,8 +80,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &mMain) {
-            if (event->type() == QEvent::Show)
-                applySettings(); // first show and every return from the options
+            // The first show applies the settings; the options dialog applies them
+            // again when it changes them (ApplyHoverZoomSettings).
+            if (event->type() == QEvent::Show && !mSettingsApplied) {
+                mSettingsApplied = true;
+                applySettings();
+            }
             return false;
         }
         const bool results = mMain.IVThumbFExif && watched == mMain.IVThumbFExif->viewport();
@@ -149,6 +155,7 @@ private:
     TFMain& mMain;
     QElapsedTimer mClock;
     HoverZoom mZoom;
+    bool mSettingsApplied = false;
     QPointer<TFZoomThumb> mWindow;
     QTimer mTick;
 };
@@ -221,6 +228,17 @@ void mnuMiniaturasClick(TFMain& main)
 }
 
 } // namespace
+
+void ApplyHoverZoomSettings(TFMain&)
+{
+    if (gHoverZoom)
+        gHoverZoom->applySettings();
+}
+
+int HoverZoomDelay(TFMain&)
+{
+    return gHoverZoom ? gHoverZoom->delay() : -1;
+}
 
 void SetHoverZoomActive(TFMain&, bool on)
 {

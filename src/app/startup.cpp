@@ -3,6 +3,7 @@
 #include "core/homefolder.h"
 #include "core/logging.h"
 #include "core/utils.h"
+#include "favourites/browsenet/tfbrowsenet.h"
 #include "icons.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -105,6 +106,7 @@ int RunVevez(int& argc, char** argv)
     QElapsedTimer clock;
     clock.start();
 
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vevez"));
     QApplication::setApplicationVersion(QStringLiteral(VEVEZ_VERSION));

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
-
-class QFileSystemModel;
 
 namespace vevez {
 
+class FolderModel;
+
 // The folder tree of the "Pastas" tab (ShellTree): the folders of the file system from
-// "/" down, without hidden ones, with the user's home folder open at start.
+// "/" down, without hidden ones, with the user's home folder open at start. A folder whose
+// name cannot be read is listed with a mark; choosing it says why it cannot be opened and
+// leaves the current folder as it was.
 class FolderTree : public QTreeView
 {
     Q_OBJECT
@@ -21,16 +24,26 @@ public:
     // folderChanged like a selection by the user.
     bool selectFolder(const QString& folder);
 
-    QFileSystemModel* fileSystemModel() const { return mModel; }
+    FolderModel* folderModel() const { return mModel; }
 
 signals:
     // A mouse click on a node, before the selection follows (the folder clicked).
     void folderClicked(const QString& folder);
     // The current folder changed, by the user or by selectFolder.
     void folderChanged(const QString& folder);
+    // The user chose a folder whose name cannot be read (its path as shown).
+    void unreadableFolderChosen(const QString& shownPath);
+    // The current folder's node went away without the user doing anything in the tree
+    // (the folder was renamed, moved or deleted); the neighbour that the view made
+    // current is not reported as chosen.
+    void currentFolderRemoved(const QString& folder);
 
 private:
-    QFileSystemModel* mModel;
+    void onCurrentChanged(const QModelIndex& current);
+
+    FolderModel* mModel;
+    QPersistentModelIndex mLastReadable;
+    QString mRemovedCurrent;
 };
 
 } // namespace vevez

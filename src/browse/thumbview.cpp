@@ -212,6 +212,7 @@ void ThumbView::setSelectionColor(const QColor& color)
 
 void ThumbView::setResamplingFilter(const QString& filterName)
 {
+    mFilterName = filterName;
     mModel->setScaler(ThumbScalerFor(filterName));
     viewport()->update();
 }

@@ -65,6 +65,7 @@ public:
     void setSelectionColor(const QColor& color);
     // The ZoomCompress/Thumb value; blank keeps the default scaling.
     void setResamplingFilter(const QString& filterName);
+    QString resamplingFilter() const { return mFilterName; }
 
     int currentRow() const;
     QList<int> selectedRows() const;
@@ -79,6 +80,7 @@ protected:
 private:
     ThumbModel* mModel;
     ThumbDelegate* mDelegate;
+    QString mFilterName;
 };
 
 } // namespace vevez

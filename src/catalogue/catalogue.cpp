@@ -15,6 +15,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace vevez {
 namespace {
 
@@ -295,6 +299,18 @@ QString Catalogue::backupFileName(const QString& fileName)
     return fileName + QStringLiteral(".bak");
 }
 
+bool Catalogue::checksAtOpen(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() && info.size() > 0 &&
+           (QFileInfo::exists(sessionMarkerName(fileName)) || info.size() <= kCheckAtOpenBytes);
+}
+
+bool Catalogue::checkAtOpenTakesAWhile(const QString& fileName)
+{
+    return checksAtOpen(fileName) && QFileInfo(fileName).size() > kCheckAtOpenBytes;
+}
+
 QString Catalogue::sessionMarkerName(const QString& fileName)
 {
     return fileName + QStringLiteral(".aberto");
@@ -369,10 +385,26 @@ bool Catalogue::open(const QString& fileName, QString* error)
         if (id.version > schemaVersion())
             return fail(OpenFailure::Newer, failureMessage(OpenFailure::Newer, fileName, {}),
                         error);
-        if (QFileInfo::exists(sessionMarkerName(fileName)) || info.size() <= kCheckAtOpenBytes) {
+        if (checksAtOpen(fileName)) {
             mCheckedAtOpen = true;
             QString detail;
-            switch (QuickCheck(fileName, &detail)) {
+            CheckResult checked = CheckResult::Sound;
+            if (mWhileChecking && checkAtOpenTakesAWhile(fileName)) {
+                // The check reads the whole file; the caller's window stays alive meanwhile.
+                std::atomic<bool> done{false};
+                std::thread worker([&] {
+                    checked = QuickCheck(fileName, &detail);
+                    done.store(true);
+                });
+                while (!done.load()) {
+                    mWhileChecking();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                }
+                worker.join();
+            } else {
+                checked = QuickCheck(fileName, &detail);
+            }
+            switch (checked) {
             case CheckResult::Damaged:
                 return fail(OpenFailure::Damaged, DamagedCatalogueMessage(fileName, detail), error);
             case CheckResult::Unreadable:
@@ -482,6 +514,21 @@ void BindAll(QSqlQuery& query, std::initializer_list<QVariant> values)
     int i = 0;
     for (const QVariant& value : values)
         query.bindValue(i++, value);
+}
+
+QStringList UnfinishedStatements(const QSqlDatabase& db)
+{
+    QStringList open;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return open;
+    auto* connection = *static_cast<sqlite3* const*>(handle.data());
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement;
+         statement = sqlite3_next_stmt(connection, statement)) {
+        if (sqlite3_stmt_busy(statement))
+            open << QString::fromUtf8(sqlite3_sql(statement));
+    }
+    return open;
 }
 
 QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql,

@@ -54,6 +54,14 @@ public:
     // end cleanly or the file is small enough for it to cost nothing; otherwise the
     // caller runs it with checkInBackground().
     bool open(const QString& fileName, QString* error);
+    // Whether open() will check the structure of this file before using it; on a large
+    // file that takes a while, so the caller can say so first.
+    static bool checksAtOpen(const QString& fileName);
+    static bool checkAtOpenTakesAWhile(const QString& fileName);
+    // Called now and then on the opening thread while open() checks the structure on a
+    // thread of its own, so that a window can stay painted meanwhile. Unset: the check
+    // runs on the opening thread.
+    void setWhileChecking(std::function<void()> step) { mWhileChecking = std::move(step); }
     bool isOpen() const { return !mFileName.isEmpty(); }
     QString fileName() const { return mFileName; }
     OpenFailure openFailure() const { return mFailure; }
@@ -94,6 +102,7 @@ private:
     QString mFileName;
     OpenFailure mFailure = OpenFailure::None;
     bool mCheckedAtOpen = false;
+    std::function<void()> mWhileChecking;
     CatalogueHealth* mHealth; // owned by a process-wide list; see cataloguehealth.cpp
 };
 
@@ -108,6 +117,11 @@ QString DamagedCatalogueMessage(const QString& fileName, const QString& detail);
 // "Actualizar base de dados" fill again. Returns false with a Portuguese message.
 bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* keptAs,
                              QString* error);
+
+// The statements of a connection that are stepped but not finished. In WAL mode such a
+// statement keeps a read transaction open, and a write on the same connection then fails
+// (busy, whatever the timeout) once another connection has committed.
+QStringList UnfinishedStatements(const QSqlDatabase& db);
 
 // A prepared statement with its values bound in order, already executed. Check
 // query.lastError() (or use Exec) when the outcome matters.

@@ -408,8 +408,19 @@ bool DeleteReceivedFiles(const QSqlDatabase& db, int user, const QString& shared
     }
     // Files go only once their rows are gone, so a refused statement never leaves a row
     // pointing at a file in the trash.
+    // Names inside the shared folders match without regard to case ("IMG_1.JPG" is
+    // recorded for the received "IMG_1.jpg").
+    const QStringList present = QDir(sharedFolder).entryList(QDir::Files);
     for (const QString& name : diskNames) {
-        const QString file = WithTrailingBackslash(sharedFolder) + name;
+        QString onDisk = name;
+        for (const QString& entry : present) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0 &&
+                !QFileInfo::exists(WithTrailingBackslash(sharedFolder) + name)) {
+                onDisk = entry;
+                break;
+            }
+        }
+        const QString file = WithTrailingBackslash(sharedFolder) + onDisk;
         if (QFileInfo::exists(file) && !QFile::moveToTrash(file) && notTrashed)
             notTrashed->append(file);
     }

@@ -19,8 +19,16 @@ constexpr quint16 kPixelY = 0xA003;
 constexpr quint16 kThumbnailOffset = 0x0201;
 constexpr quint16 kThumbnailLength = 0x0202;
 
+constexpr quint16 kSoftware = 0x0131;
+constexpr quint16 kDateTimeDigitized = 0x9004;
+constexpr quint16 kXResolution = 0x011A;
+constexpr quint16 kYResolution = 0x011B;
+constexpr quint16 kResolutionUnit = 0x0128;
+
+constexpr quint16 kAscii = 2;
 constexpr quint16 kShort = 3;
 constexpr quint16 kLong = 4;
+constexpr quint16 kRational = 5;
 
 struct Entry
 {
@@ -188,7 +196,173 @@ bool TurnThumbnail(Tiff& tiff, const std::vector<Entry>& ifd1,
            tiff.setNumber(*lengthEntry, quint32(turned.size()));
 }
 
+// Appends bytes on a word boundary; returns their TIFF offset.
+quint32 AppendAligned(QByteArray& data, const QByteArray& bytes)
+{
+    if ((data.size() - kTiffStart) % 2)
+        data.append('\0');
+    const qsizetype at = data.size();
+    data.append(bytes);
+    return quint32(at - kTiffStart);
+}
+
+// An ASCII value: over the old text when it fits, otherwise appended and pointed at.
+bool SetAscii(Tiff& tiff, const Entry& entry, const QByteArray& text)
+{
+    if (entry.type != kAscii)
+        return false;
+    QByteArray value = text + '\0';
+    QByteArray& data = tiff.data();
+    if (value.size() <= 4) {
+        value.append(QByteArray(4 - value.size(), '\0'));
+        data.replace(entry.at + 8, 4, value);
+        tiff.write32(entry.at + 4, quint32(text.size() + 1));
+        return true;
+    }
+    if (entry.count > 4 && qsizetype(entry.count) >= value.size()) {
+        const auto offset = tiff.read32(entry.at + 8);
+        if (offset && kTiffStart + qsizetype(*offset) + qsizetype(entry.count) <= data.size()) {
+            // The rest of the old field is cleared; its length stays, NUL-padded.
+            value.append(QByteArray(entry.count - value.size(), '\0'));
+            data.replace(kTiffStart + *offset, entry.count, value);
+            return true;
+        }
+    }
+    const quint32 offset = AppendAligned(data, value);
+    tiff.write32(entry.at + 8, offset);
+    tiff.write32(entry.at + 4, quint32(value.size()));
+    return true;
+}
+
+// A copy of the directory at `offset`, with an ASCII entry for `tag` added in tag order,
+// written after the last byte; returns the copy's offset. The old directory stays where
+// it is, unreferenced, so nothing that points elsewhere moves.
+std::optional<quint32> CopyDirectoryWithText(Tiff& tiff, quint32 offset, quint16 tag,
+                                             const QByteArray& text)
+{
+    quint32 next = 0;
+    const std::vector<Entry> entries = tiff.directory(offset, &next);
+    if (entries.empty())
+        return std::nullopt;
+    QByteArray& data = tiff.data();
+    QByteArray value = text + '\0';
+    std::optional<quint32> valueOffset;
+    if (value.size() > 4)
+        valueOffset = AppendAligned(data, value);
+    const quint32 start = AppendAligned(data, QByteArray(2 + (entries.size() + 1) * 12 + 4, '\0'));
+    const qsizetype at = kTiffStart + start;
+    tiff.write16(at, quint16(entries.size() + 1));
+    qsizetype e = at + 2;
+    bool added = false;
+    auto addNew = [&] {
+        tiff.write16(e, tag);
+        tiff.write16(e + 2, kAscii);
+        tiff.write32(e + 4, quint32(value.size()));
+        if (valueOffset) {
+            tiff.write32(e + 8, *valueOffset);
+        } else {
+            value.append(QByteArray(4 - value.size(), '\0'));
+            data.replace(e + 8, 4, value);
+        }
+        e += 12;
+        added = true;
+    };
+    for (const Entry& entry : entries) {
+        if (!added && entry.tag > tag)
+            addNew();
+        data.replace(e, 12, data.mid(entry.at, 12));
+        e += 12;
+    }
+    if (!added)
+        addNew();
+    tiff.write32(e, next);
+    return start;
+}
+
+void SetRational(Tiff& tiff, const Entry* entry, quint32 numerator)
+{
+    if (!entry || entry->type != kRational || entry->count != 1)
+        return;
+    const auto offset = tiff.read32(entry->at + 8);
+    if (!offset || kTiffStart + qsizetype(*offset) + 8 > tiff.data().size())
+        return;
+    tiff.write32(kTiffStart + *offset, numerator);
+    tiff.write32(kTiffStart + *offset + 4, 1);
+}
+
 } // namespace
+
+bool PatchEditedExif(QByteArray* exifPayload, const EditedExif& edit)
+{
+    QByteArray work = *exifPayload;
+    Tiff tiff(&work);
+    if (!tiff.open())
+        return false;
+    const auto ifd0Offset = tiff.read32(kTiffStart + 4);
+    if (!ifd0Offset)
+        return false;
+    quint32 ifd1Offset = 0;
+    std::vector<Entry> ifd0 = tiff.directory(*ifd0Offset, &ifd1Offset);
+    if (ifd0.empty())
+        return false;
+
+    if (const Entry* orientation = Find(ifd0, kOrientation);
+        orientation && orientation->type == kShort)
+        tiff.write16(orientation->at + 8, 1);
+    if (const Entry* width = Find(ifd0, kImageWidth))
+        tiff.setNumber(*width, edit.width);
+    if (const Entry* length = Find(ifd0, kImageLength))
+        tiff.setNumber(*length, edit.height);
+    if (edit.dpi > 0) {
+        const Entry* unit = Find(ifd0, kResolutionUnit);
+        // Only where the resolution is counted in inches (2) or its unit is left out.
+        const auto inches = unit ? tiff.number(*unit) : std::optional<quint32>(2);
+        if (inches && *inches == 2) {
+            SetRational(tiff, Find(ifd0, kXResolution), edit.dpi);
+            SetRational(tiff, Find(ifd0, kYResolution), edit.dpi);
+        }
+    }
+    if (ifd1Offset != 0 && !edit.thumbnail.isEmpty()) {
+        const std::vector<Entry> ifd1 = tiff.directory(ifd1Offset);
+        if (TurnThumbnail(tiff, ifd1, [&](const QByteArray&) { return edit.thumbnail; })) {
+            if (const Entry* orientation = Find(ifd1, kOrientation);
+                orientation && orientation->type == kShort)
+                tiff.write16(orientation->at + 8, 1);
+        }
+    }
+
+    // The Exif directory: pixel dimensions and the time of the edit.
+    if (const Entry* pointer = Find(ifd0, kExifPointer)) {
+        if (const auto exifOffset = tiff.number(*pointer)) {
+            const std::vector<Entry> exif = tiff.directory(*exifOffset);
+            if (const Entry* x = Find(exif, kPixelX))
+                tiff.setNumber(*x, edit.width);
+            if (const Entry* y = Find(exif, kPixelY))
+                tiff.setNumber(*y, edit.height);
+            if (!edit.digitized.isEmpty()) {
+                if (const Entry* digitized = Find(exif, kDateTimeDigitized)) {
+                    SetAscii(tiff, *digitized, edit.digitized);
+                } else if (const auto moved = CopyDirectoryWithText(
+                               tiff, *exifOffset, kDateTimeDigitized, edit.digitized)) {
+                    tiff.setNumber(*pointer, *moved);
+                }
+            }
+        }
+    }
+    if (!edit.software.isEmpty()) {
+        ifd0 = tiff.directory(*ifd0Offset);
+        if (const Entry* software = Find(ifd0, kSoftware)) {
+            SetAscii(tiff, *software, edit.software);
+        } else if (const auto moved =
+                       CopyDirectoryWithText(tiff, *ifd0Offset, kSoftware, edit.software)) {
+            tiff.write32(kTiffStart + 4, *moved);
+        }
+    }
+    if (work.size() > kMaxPayload)
+        return false;
+    *exifPayload = work;
+    return true;
+}
 
 int ExifOrientation(const QByteArray& exifPayload)
 {

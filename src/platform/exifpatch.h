@@ -25,4 +25,23 @@ int ExifOrientation(const QByteArray& exifPayload);
 bool PatchTurnedExif(QByteArray* exifPayload, bool swapAxes,
                      const std::function<QByteArray(const QByteArray&)>& turnThumbnail);
 
+// What an edit made untrue in the EXIF of the photo it came from.
+struct EditedExif
+{
+    quint32 width = 0, height = 0; // the new pixel dimensions
+    quint32 dpi = 0;               // 0 leaves the resolution
+    QByteArray software;           // IFD0 Software, written or added
+    QByteArray digitized;          // DateTimeDigitized, written or added
+    QByteArray thumbnail;          // the new JPEG thumbnail; empty leaves it
+};
+
+// Brings the EXIF of an edited copy in line with it, keeping every other byte where it
+// was (maker notes hold offsets into the block): orientation 1, pixel dimensions and
+// resolution where they are stored, the thumbnail replaced as PatchTurnedExif does.
+// Software and DateTimeDigitized are written in place when they fit, otherwise their
+// text is appended; a directory that lacks one gets a copy of itself, with the entry
+// added, after the last byte of the block. False when the payload is not a readable TIFF
+// structure or would outgrow its segment (then unchanged).
+bool PatchEditedExif(QByteArray* exifPayload, const EditedExif& edit);
+
 } // namespace vevez::platform

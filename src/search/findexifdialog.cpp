@@ -1,5 +1,6 @@
 #include "findexifdialog.h"
 
+#include "browse/folderdialog.h"
 #include "core/homefolder.h"
 #include "core/settings.h"
 #include "core/titlewidth.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -89,10 +89,9 @@ TFFindEXIF::TFFindEXIF(const QString& settingsFile, const QString& programFolder
     startLayout->addWidget(mStartFolder, 1);
     startLayout->addWidget(browse);
     connect(browse, &QToolButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Inicio da pesquisa..."), mStartFolder->text());
-        if (!folder.isEmpty())
-            mStartFolder->setText(QDir::toNativeSeparators(folder));
+        FolderDialog dialog(this, QStringLiteral("Inicio da pesquisa..."), mStartFolder->text());
+        if (dialog.exec() == QDialog::Accepted)
+            mStartFolder->setText(dialog.chosenFolder());
     });
 
     mPages = new QTabWidget(this);

@@ -9,14 +9,17 @@
 #include "apptest.h"
 #include "browse/canon/tfcanonmaker.h"
 #include "browse/details/detailspanel.h"
+#include "browse/folderdialog.h"
 #include "browse/folderlisting.h"
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "browse/viewer/tfview.h"
 #include "browse/zoom/tfzoomthumb.h"
 #include "catalogue/actaux/tfactaux.h"
+#include "catalogue/catalogue.h"
 #include "collapsiblebar.h"
 #include "core/settings.h"
+#include "editor/tfeditphotos.h"
 #include "favourites/favourites.h"
 #include "support/tempdir.h"
 
@@ -216,6 +219,9 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
 {
     // The folder's photos in name order, numbers as numbers.
     EXPECT_EQ(cellNames(w().IVThumb), (QStringList{"Canon.CR2", "IMG_2.jpg", "IMG_10.jpg"}));
+    // Nothing left half-read on the window's connection: it would make the writes below
+    // fail as soon as the listing's writer commits.
+    EXPECT_EQ(UnfinishedStatements(w().catalogue().database()), QStringList());
     QString error;
     const int star =
         AddFavouriteFolder(w().catalogue().database(), FavouriteKind::Photos, "Viagens", &error);
@@ -252,7 +258,7 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         // Toolbar.
         {"btView", photos},
         {"btPresentation", photos},
-        {"btEditPhoto", never}, // the editor
+        {"btEditPhoto", photos},
         {"btPS", photos},
         {"btWallP", photos},
         {"btCopiar", files},
@@ -263,16 +269,16 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"btChart", {1, 1, 0, 0}},
         {"btFolders", {0, 0, 0, 1}},
         {"btStopEXIF", never}, // only while a disk search runs
-        {"btReadMail", never},
-        {"btSendMail", never},
+        {"btReadMail", all},
+        {"btSendMail", all},
         {"btApagarFoto", files},
         {"btExit", all},
         // Main menu.
         {"mnuExportar", files},
         {"mnuImportar", all},
         {"mnuGravar", all},
-        {"mnuOpcoes", never},
-        {"mnuSkins", never},
+        {"mnuOpcoes", all},
+        {"mnuSkins", all},
         {"mnuFechar", all},
         {"mnuAbrirSlideShow", all},
         {"mnuNewSlide", all},
@@ -283,19 +289,19 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuEXIF", all},
         {"mnuPreview", all},
         {"mnuMiniaturas", photos},
-        {"mnuEditPhoto", never},
+        {"mnuEditPhoto", photos},
         {"mnuPhotoshop", photos},
         {"mnuCopiar", files},
         {"mnuCortar", files},
         {"mnuColar", never}, // nothing marked
         {"mnuReciclagem", files},
-        {"mnuLerCorreio", never},
-        {"mnuEnviarFicheiros", never},
-        {"mnuContactos", never},
+        {"mnuLerCorreio", all},
+        {"mnuEnviarFicheiros", all},
+        {"mnuContactos", all},
         {"mnuFavImagens", all},
         {"mnuFavMusicas", all},
         {"mnuActThumb", all},
-        {"mnuCorrigirLigacoes", never},
+        {"mnuCorrigirLigacoes", all},
         {"mnuAcerca", all},
         {"Notas1", all},
         // Drop-down of the slideshow button.
@@ -304,9 +310,9 @@ TEST_F(CommandsTest, EachCommandIsUsableExactlyInItsStates)
         {"mnuSlidesNovo", all},
         // Tray menu.
         {"trayAcerca", all},
-        {"traySkins", never},
-        {"trayOpcoes", never},
-        {"trayCorrigir", never},
+        {"traySkins", all},
+        {"trayOpcoes", all},
+        {"trayCorrigir", all},
         {"trayPastasFav", all},
         {"trayMaximizar", all},
         {"trayFechar", all},
@@ -340,8 +346,8 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
 
     // Commands that open a window of their own.
     const std::vector<std::pair<QObject*, QString>> windows{
-        {w().btCopiar, "QFileDialog/dcFolder"},
-        {w().mnuExportar, "QFileDialog/dcFolder"},
+        {w().btCopiar, "vevez::FolderDialog/dcFolder"},
+        {w().mnuExportar, "vevez::FolderDialog/dcFolder"},
         {w().btBurn, "vevez::devices::TFBurn/FBurn"},
         {w().mnuGravar, "vevez::devices::TFBurn/FBurn"},
         {w().mnuImportar, "QFileDialog/dcImport"},
@@ -350,11 +356,15 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
         {w().mnuMiniaturas, "vevez::TFSizeThumb/FSizeThumb"},
         {w().mnuFavImagens, "vevez::TFFav/"},
         {w().trayPastasFav, "vevez::TFFav/"},
-        {w().mnuActThumb, "QFileDialog/dcFolder"},
+        {w().mnuActThumb, "vevez::FolderDialog/dcFolder"},
         {w().mnuAcerca, "vevez::TFIni/"},
         {w().trayAcerca, "vevez::TFIni/"},
         {w().mnuNewSlide, "vevez::slideshow::TFNewSlide/FNewSlide"},
         {w().mnuSlidesNovo, "vevez::slideshow::TFNewSlide/FNewSlide"},
+        {w().mnuOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().trayOpcoes, "vevez::TFOpcoes/FOpcoes"},
+        {w().mnuSkins, "vevez::TFSkins/FSkins"},
+        {w().traySkins, "vevez::TFSkins/FSkins"},
     };
     for (const auto& [control, expected] : windows) {
         const QString opened = OpenedBy([control = control] {
@@ -376,6 +386,25 @@ TEST_F(CommandsTest, EachUsableCommandDoesWhatItSays)
     ASSERT_TRUE(WaitFor([&] { return editorCalls().count(selected) == 1; }, 5000));
     w().mnuPhotoshop->trigger();
     EXPECT_TRUE(WaitFor([&] { return editorCalls().count(selected) == 2; }, 5000));
+
+    // The editor opens on the selected photo, from the button and the menu.
+    for (QObject* control :
+         {static_cast<QObject*>(w().btEditPhoto), static_cast<QObject*>(w().mnuEditPhoto)}) {
+        QString editing;
+        EXPECT_EQ(OpenedBy(
+                      [control] {
+                          if (auto* button = qobject_cast<QToolButton*>(control))
+                              button->click();
+                          else
+                              static_cast<QAction*>(control)->trigger();
+                      },
+                      [&](QWidget* window) {
+                          if (auto* editor = qobject_cast<editor::TFEditPhotos*>(window))
+                              editing = editor->currentFile();
+                      }),
+                  QStringLiteral("vevez::editor::TFEditPhotos/FEditPhotos"));
+        EXPECT_EQ(editing, selected);
+    }
 
     // Toggles of the view.
     w().btChart->click();
@@ -455,8 +484,9 @@ TEST_F(CommandsTest, ThumbnailMenuOffersWhatTheWindowCanDo)
     };
     EXPECT_EQ(enabledItems(),
               (QStringList{"mnuThAddFavourite", "mnuThBurn", "mnuThCopy", "mnuThCut",
-                           "mnuThEditExternal", "mnuThExport", "mnuThRecycle", "mnuThRotateLeft",
-                           "mnuThRotateRight", "mnuThView", "mnuThWallpaper"}));
+                           "mnuThEditExternal", "mnuThEditVevez", "mnuThExport", "mnuThRecycle",
+                           "mnuThRotateLeft", "mnuThRotateRight", "mnuThSendMail", "mnuThView",
+                           "mnuThWallpaper"}));
 
     // The folders in the star menu's order (Portuguese collation), each adding the photo.
     auto* add = w().MnuThumb->findChild<QMenu*>(QStringLiteral("mnuThAddFavourite"));
@@ -643,7 +673,7 @@ TEST_F(FolderDialogTest, NewFolderIsNamedAtThePromptThenChosen)
             static_cast<QDialog*>(modal)->reject();
             return;
         }
-        if (step == 0 && qobject_cast<QFileDialog*>(modal)) {
+        if (step == 0 && qobject_cast<FolderDialog*>(modal)) {
             auto* create = modal->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
             ASSERT_NE(create, nullptr);
             step = 1;
@@ -656,7 +686,7 @@ TEST_F(FolderDialogTest, NewFolderIsNamedAtThePromptThenChosen)
             ask->setTextValue(QStringLiteral("Férias 2026"));
             step = 2;
             ask->accept();
-        } else if (step == 2 && qobject_cast<QFileDialog*>(modal)) {
+        } else if (step == 2 && qobject_cast<FolderDialog*>(modal)) {
             step = 3;
             static_cast<QDialog*>(modal)->accept();
         }

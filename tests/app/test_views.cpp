@@ -9,12 +9,14 @@
 #include "browse/currentlisting.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/detailswidgets.h"
+#include "browse/folderdialog.h"
 #include "browse/folderlisting.h"
 #include "browse/foldertree.h"
 #include "browse/thumbview.h"
 #include "browse/zoom/tfsizethumb.h"
 #include "core/settings.h"
 #include "favourites/favourites.h"
+#include "platform/changenotifier.h"
 #include "search/chronologyview.h"
 #include "search/findexifresults.h"
 #include "search/paramsfindpanel.h"
@@ -54,14 +56,14 @@ void AnswerFolderDialog(const QString& folder)
     auto* poll = new QTimer;
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, [poll, folder] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<FolderDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->objectName() != QLatin1String("dcFolder"))
             return;
         poll->stop();
         poll->deleteLater();
         // Inside the folder with nothing typed: the folder itself is the one chosen.
         dialog->setDirectory(folder);
-        static_cast<QDialog*>(dialog)->accept(); // the dialog's own Ok
+        dialog->accept(); // the dialog's own Ok
     });
     poll->start();
 }
@@ -372,7 +374,12 @@ TEST_F(ViewsTest, MissingFavouriteShowsItsStoredThumbnailAndCompanionExif)
     write(QStringLiteral("Outras/a.THM"), FixtureBytes("Reagan.jpg"));
     const int praia = AddFavouriteFolder(db, FavouriteKind::Photos, QStringLiteral("Praia"));
     ASSERT_TRUE(AddPhotoToFavouriteFolder(db, praia, mOther, QStringLiteral("a.jpg")));
-    ASSERT_TRUE(QDir(mOther).removeRecursively());
+    {
+        // Gone unseen, like a disk unplugged: a delete the program sees removes the
+        // favourites of what was deleted.
+        const NotifierPause unseen(w.ChangedFolder);
+        ASSERT_TRUE(QDir(mOther).removeRecursively());
+    }
 
     w.PagC->setCurrentWidget(w.TSFav);
     ASSERT_TRUE(waitForCells(1));

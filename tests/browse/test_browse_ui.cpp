@@ -1,3 +1,5 @@
+#include "browse/folderdialog.h"
+#include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "browse/thumbmenuwidget.h"
 #include "browse/thumbview.h"
@@ -5,9 +7,15 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vevez;
 
@@ -215,7 +223,161 @@ TEST(ThumbMenuWidget, MenuIsRebuiltWithEnabledStates)
 
 class FolderTreeTest : public TempDirTest
 {
+protected:
+    // A folder named with bytes that are not UTF-8 (Latin-1 "Fotos de Férias"), as copied
+    // from an old disk. Removed by hand: the temporary folder's own clean-up goes by names.
+    QString makeUnreadableFolder(const QString& in)
+    {
+        mRaw = QFile::encodeName(in) + "/F\xe9rias";
+        EXPECT_EQ(::mkdir(mRaw.constData(), 0755), 0);
+        return QFile::decodeName(mRaw);
+    }
+    void TearDown() override
+    {
+        if (!mRaw.isEmpty())
+            ::rmdir(mRaw.constData());
+        TempDirTest::TearDown();
+    }
+    QByteArray mRaw;
 };
+
+TEST_F(FolderTreeTest, FolderWithUnreadableNameIsListedMarkedAndCannotBeChosen)
+{
+    const QString photos = path(QStringLiteral("Fotos"));
+    QDir().mkpath(photos + QStringLiteral("/Anos"));
+    QDir().mkpath(photos + QStringLiteral("/Zé"));
+    makeUnreadableFolder(photos);
+
+    FolderTree tree;
+    tree.show();
+    ASSERT_TRUE(tree.selectFolder(photos));
+    const QModelIndex parent = tree.currentIndex();
+    tree.expand(parent);
+    FolderModel* model = tree.folderModel();
+    ASSERT_EQ(model->rowCount(parent), 3); // none left out
+    QStringList shown;
+    QModelIndex marked;
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex child = model->index(row, 0, parent);
+        shown << child.data().toString();
+        if (model->isUnreadable(child))
+            marked = child;
+    }
+    ASSERT_TRUE(marked.isValid()) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(marked.data().toString().endsWith(QStringLiteral("(nome ilegível)")));
+    EXPECT_FALSE(model->hasChildren(marked));
+    EXPECT_FALSE(marked.data(Qt::ToolTipRole).toString().isEmpty());
+
+    // Chosen: it is said, and the folder shown stays current.
+    QSignalSpy changed(&tree, &FolderTree::folderChanged);
+    QSignalSpy unreadable(&tree, &FolderTree::unreadableFolderChosen);
+    tree.setCurrentIndex(marked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.size(), 0);
+    ASSERT_EQ(unreadable.size(), 1);
+    EXPECT_EQ(tree.currentIndex(), parent);
+    EXPECT_EQ(tree.selectedFolder(), QDir::toNativeSeparators(photos));
+}
+
+TEST_F(FolderTreeTest, FoldersMadeRenamedAndRemovedElsewhereShowUp)
+{
+    const QString photos = path(QStringLiteral("Fotos"));
+    QDir().mkpath(photos + QStringLiteral("/Antigas"));
+    FolderTree tree;
+    tree.show();
+    ASSERT_TRUE(tree.selectFolder(photos));
+    tree.expand(tree.currentIndex());
+    FolderModel* model = tree.folderModel();
+    const QPersistentModelIndex parent = tree.currentIndex();
+    ASSERT_EQ(model->rowCount(parent), 1);
+
+    auto names = [&] {
+        QStringList list;
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            list << model->index(row, 0, parent).data().toString();
+        return list;
+    };
+    QDir().mkdir(photos + QStringLiteral("/Novas"));
+    QDir().rename(photos + QStringLiteral("/Antigas"), photos + QStringLiteral("/Arquivo"));
+    write(QStringLiteral("Fotos/nota.txt"), "x"); // a file never shows
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return names() == QStringList{QStringLiteral("Arquivo"), QStringLiteral("Novas")};
+        },
+        5000))
+        << names().join(u'|').toStdString();
+    QDir(photos + QStringLiteral("/Novas")).removeRecursively();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return names() == QStringList{QStringLiteral("Arquivo")}; }, 5000));
+}
+
+TEST_F(FolderTreeTest, RenamingANodeRenamesTheFolderOrSaysWhyNot)
+{
+    const QString photos = path(QStringLiteral("Fotos"));
+    QDir().mkpath(photos + QStringLiteral("/Velha"));
+    QDir().mkpath(photos + QStringLiteral("/Outra"));
+    FolderModel model;
+    model.setReadOnly(false);
+    QSignalSpy renamed(&model, &FolderModel::folderRenamed);
+    QSignalSpy failed(&model, &FolderModel::renameFailed);
+
+    const struct
+    {
+        const char* name;
+        bool done;
+    } cases[] = {{"a/b", false}, {"..", false}, {"Outra", false}, {"Férias 2026", true}};
+    QString current = photos + QStringLiteral("/Velha");
+    for (const auto& c : cases) {
+        const QModelIndex node = model.index(current);
+        ASSERT_TRUE(node.isValid());
+        EXPECT_EQ(model.setData(node, QString::fromUtf8(c.name)), c.done) << c.name;
+        if (c.done)
+            current = photos + u'/' + QString::fromUtf8(c.name);
+        EXPECT_TRUE(QFileInfo(current).isDir()) << c.name;
+        EXPECT_TRUE(QFileInfo(photos + QStringLiteral("/Outra")).isDir());
+    }
+    EXPECT_EQ(failed.size(), 3);
+    ASSERT_EQ(renamed.size(), 1);
+    EXPECT_EQ(renamed.first().at(1).toString(), photos + QStringLiteral("/Férias 2026"));
+    EXPECT_FALSE(QFileInfo::exists(photos + QStringLiteral("/Velha")));
+    EXPECT_TRUE(model.index(current).isValid());
+}
+
+TEST_F(FolderTreeTest, FolderDialogListsUnreadableFoldersAndChecksWhatIsTyped)
+{
+    const QString photos = path(QStringLiteral("Fotos"));
+    QDir().mkpath(photos + QStringLiteral("/Anos"));
+    makeUnreadableFolder(photos);
+    FolderDialog dialog(nullptr, QStringLiteral("Indique a pasta de destino"), photos);
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("dcFolder"));
+    EXPECT_EQ(dialog.directory(), QDir::toNativeSeparators(photos));
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("lbProblem"));
+    ASSERT_NE(problem, nullptr);
+
+    // The unreadable folder is there to see; choosing it says why it cannot be used.
+    FolderTree* tree = dialog.tree();
+    const QModelIndex parent = tree->currentIndex();
+    QModelIndex marked;
+    for (int row = 0; row < tree->folderModel()->rowCount(parent); ++row)
+        if (tree->folderModel()->isUnreadable(tree->folderModel()->index(row, 0, parent)))
+            marked = tree->folderModel()->index(row, 0, parent);
+    ASSERT_TRUE(marked.isValid());
+    tree->setCurrentIndex(marked);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("não pode ser lido")));
+    EXPECT_EQ(dialog.directory(), QDir::toNativeSeparators(photos));
+
+    // A folder that is not there is refused; a name typed alone is taken inside.
+    dialog.folderEdit()->setText(photos + QStringLiteral("/Nenhuma"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("não existe")));
+    dialog.folderEdit()->setText(QStringLiteral("Anos"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.chosenFolder(), QDir::toNativeSeparators(photos + QStringLiteral("/Anos")));
+}
 
 TEST_F(FolderTreeTest, SelectingAFolderMakesItCurrentAndTellsOnce)
 {

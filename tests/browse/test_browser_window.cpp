@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/messages.h"
 #include "browse/folderlisting.h"
+#include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "browse/thumbview.h"
 #include "catalogue/catalogue.h"
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -160,6 +162,51 @@ TEST_F(BrowserWindowTest, SelectingAFolderListsItAndRemembersIt)
     QTest::qWait(50);
     ASSERT_TRUE(waitForListing());
     EXPECT_EQ(cellNames(), QStringList{QStringLiteral("só.jpg")});
+}
+
+// A folder named in an encoding the system cannot read is in the tree; choosing it says
+// why it cannot be opened and leaves the folder shown, its setting and the index as they were.
+TEST_F(BrowserWindowTest, UnreadableFolderInTheTreeIsShownAndExplainedNotOpened)
+{
+    TFMain& w = *mWindow;
+    const QByteArray raw = QFile::encodeName(mPhotos) + "/Ver\xe3o";
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    const auto removeRaw = qScopeGuard([&raw] { ::rmdir(raw.constData()); });
+    w.TimerInicioTimer();
+    ASSERT_TRUE(waitForListing());
+    const QStringList before = cellNames();
+    const QString setting = ReadSetting(mIni, QStringLiteral("Path"), QStringLiteral("BaseDir"));
+
+    w.ShellTree->expand(w.ShellTree->currentIndex());
+    const QModelIndex photos = w.ShellTree->currentIndex();
+    FolderModel* model = w.ShellTree->folderModel();
+    QModelIndex marked;
+    for (int row = 0; row < model->rowCount(photos); ++row)
+        if (model->isUnreadable(model->index(row, 0, photos)))
+            marked = model->index(row, 0, photos);
+    ASSERT_TRUE(marked.isValid());
+    // Where it lands depends on the rows above it and on the window's look.
+    w.ShellTree->scrollTo(marked);
+    const QRect cell = w.ShellTree->visualRect(marked);
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseClick(w.ShellTree->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !mMessages.isEmpty(); }, 2000));
+    EXPECT_TRUE(mMessages.last().contains(QStringLiteral("não pode ser lido")));
+
+    EXPECT_EQ(w.ShellTree->selectedFolder(), QDir::toNativeSeparators(mPhotos));
+    EXPECT_FALSE(w.mListingBusy);
+    EXPECT_EQ(cellNames(), before);
+    EXPECT_EQ(ReadSetting(mIni, QStringLiteral("Path"), QStringLiteral("BaseDir")), setting);
+    QSqlQuery inside = RunQuery(w.catalogue().database(),
+                                QStringLiteral("SELECT count(*) FROM AuxThumb WHERE path LIKE ?"),
+                                {QStringLiteral("%Ver%")});
+    ASSERT_TRUE(inside.next());
+    EXPECT_EQ(inside.value(0).toInt(), 0);
+
+    // The tab switched away and back: the tree still shows the folder of the grid.
+    w.PagC->setCurrentWidget(w.TSFav);
+    w.PagC->setCurrentWidget(w.TSPastas);
+    EXPECT_EQ(w.ShellTree->selectedFolder(), QDir::toNativeSeparators(mPhotos));
 }
 
 // The start folder was written with a trailing separator; listing it at start and then

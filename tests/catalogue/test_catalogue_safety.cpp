@@ -213,10 +213,20 @@ TEST_F(CatalogueSafetyTest, LargeCatalogueIsCheckedInTheBackgroundThenAtTheNextS
     EXPECT_EQ(read(dbFile()), damaged);
     // The session ended with the file damaged: the next start checks before opening.
     ASSERT_TRUE(QFile::exists(Catalogue::sessionMarkerName(dbFile())));
+    EXPECT_TRUE(Catalogue::checkAtOpenTakesAWhile(dbFile()));
+    // That check reads the whole file on a thread of its own; the opening thread keeps
+    // stepping (a start-up window repainting).
     Catalogue again;
+    const std::thread::id opener = std::this_thread::get_id();
+    int steps = 0;
+    again.setWhileChecking([&] {
+        EXPECT_TRUE(std::this_thread::get_id() == opener);
+        ++steps;
+    });
     QString error;
     EXPECT_FALSE(again.open(dbFile(), &error));
     EXPECT_EQ(again.openFailure(), OpenFailure::Damaged);
+    EXPECT_GT(steps, 0);
     EXPECT_EQ(read(dbFile()), damaged);
 }
 

@@ -52,9 +52,6 @@ TFCanonMaker::TFCanonMaker(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FCanonMaker"));
     setWindowTitle(QStringLiteral("Dados complementares"));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSize(8);
-    setFont(tahoma);
     resize(562, 511);
 
     auto* layout = new QVBoxLayout(this);

@@ -35,6 +35,16 @@ public:
     // The zoom that shows the whole picture (enlarging a small one).
     void fit();
 
+    // A point of the view in picture pixels, and back (tools that work on the picture).
+    QPointF toPicture(const QPointF& viewPoint) const
+    {
+        return (viewPoint - imageOrigin()) / mZoom;
+    }
+    QPointF fromPicture(const QPointF& picturePoint) const
+    {
+        return picturePoint * mZoom + imageOrigin();
+    }
+
 signals:
     void zoomChanged(double zoom);
     // The arrow keys, which the window uses to step through its photos.

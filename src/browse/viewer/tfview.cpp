@@ -65,9 +65,6 @@ TFView::TFView(ViewerServices services, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setMinimumSize(700, 500);
     resize(731, 500);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSize(8);
-    setFont(tahoma);
     mErrorReporter = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Vevez"), text);
     };

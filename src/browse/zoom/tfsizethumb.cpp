@@ -21,7 +21,6 @@ TFSizeThumb::TFSizeThumb(QWidget* parent) : QDialog(parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(palette);
-    setFont(QFont(QStringLiteral("Tahoma")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 0);

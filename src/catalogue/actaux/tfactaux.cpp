@@ -1,10 +1,10 @@
 #include "tfactaux.h"
 
+#include "browse/folderdialog.h"
 #include "catalogue/indexupdate.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -231,9 +231,13 @@ TimerPause::~TimerPause()
 
 namespace {
 
-void CreateFolderIn(QFileDialog* dialog)
+void CreateFolderIn(FolderDialog* dialog)
 {
-    const QString parent = dialog->directory().absolutePath();
+    const QString parent = dialog->directory();
+    if (parent.isEmpty()) {
+        dialog->showProblem(QStringLiteral("Escolha primeiro a pasta onde criar a nova."));
+        return;
+    }
     QInputDialog ask(dialog);
     ask.setObjectName(QStringLiteral("askNewFolder"));
     ask.setWindowTitle(QStringLiteral("Criar pasta"));
@@ -248,16 +252,13 @@ void CreateFolderIn(QFileDialog* dialog)
     // One folder inside the one shown: no separators, no way up or out.
     if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/') ||
         name.contains(u'\\') || name.contains(QChar(0))) {
-        QMessageBox::warning(
-            dialog, QStringLiteral("Criar pasta"),
-            QStringLiteral("O nome \"%1\" não é válido para uma pasta.").arg(name));
+        dialog->showProblem(QStringLiteral("O nome \"%1\" não é válido para uma pasta.").arg(name));
         return;
     }
     const QString made = QDir(parent).filePath(name);
     if (!QDir(parent).mkdir(name) && !QFileInfo(made).isDir()) {
-        QMessageBox::warning(dialog, QStringLiteral("Criar pasta"),
-                             QStringLiteral("Não foi possível criar a pasta \"%1\" em \"%2\".")
-                                 .arg(name, QDir::toNativeSeparators(parent)));
+        dialog->showProblem(QStringLiteral("Não foi possível criar a pasta \"%1\" em \"%2\".")
+                                .arg(name, QDir::toNativeSeparators(parent)));
         return;
     }
     dialog->setDirectory(made);
@@ -267,26 +268,14 @@ void CreateFolderIn(QFileDialog* dialog)
 
 QString ChooseFolder(QWidget* parent, const QString& statusText, const QString& startFolder)
 {
-    QFileDialog dialog(parent, QStringLiteral("Pastas"), startFolder);
-    dialog.setObjectName(QStringLiteral("dcFolder"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    dialog.setLabelText(QFileDialog::LookIn, statusText);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Pasta:"));
-    if (auto* create = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
-        create->setToolTip(QStringLiteral("Criar pasta"));
-        create->setText(QStringLiteral("Criar pasta"));
-        // The new folder is named first, then made and chosen, rather than appearing as
-        // an untitled folder to rename.
-        QObject::disconnect(create, &QToolButton::clicked, nullptr, nullptr);
-        QObject::connect(create, &QToolButton::clicked, &dialog,
-                         [&dialog] { CreateFolderIn(&dialog); });
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    FolderDialog dialog(parent, statusText, startFolder);
+    // The new folder is named first, then made and chosen, rather than appearing as an
+    // untitled folder to rename.
+    QObject::connect(dialog.newFolderButton(), &QToolButton::clicked, &dialog,
+                     [&dialog] { CreateFolderIn(&dialog); });
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog.chosenFolder();
 }
 
 } // namespace vevez

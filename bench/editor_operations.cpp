@@ -1,0 +1,166 @@
+// The editor's operations on a 24 MP photo against ImageMagick's `convert` doing the same
+// operation on the same decoded picture, measured in the same run: convert reads an MPC
+// cache (memory-mapped, no decoding), and the time of the bare pipeline (`convert in.mpc
+// null:`) is taken off each of its figures. Also: undo and redo of one step, opening the
+// photo into the editor's document against a plain decode, and the peak memory after 20
+// operations. Prints medians and ratios (ours / peer).
+
+#include "editor/editdocument.h"
+#include "editor/imageops.h"
+#include "platform/imagereader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vevez::editor;
+
+namespace {
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double TimeMs(const std::function<void()>& work, int runs = 3)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return Median(times);
+}
+
+double ConvertMs(const QString& input, const QStringList& operation)
+{
+    return TimeMs([&] {
+        QProcess::execute(QStringLiteral("convert"),
+                          QStringList{input} + operation + QStringList{QStringLiteral("null:")});
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+    const QString mpc = dir.filePath(QStringLiteral("photo.mpc"));
+    {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int n = int(random.bounded(24));
+                line[x] = qRgb((x / 24 + n) & 0xff, (y / 16 + n) & 0xff, ((x + y) / 40 + n) & 0xff);
+            }
+        }
+        image.save(jpeg, "JPEG", 92);
+    }
+    if (QProcess::execute(QStringLiteral("convert"), {jpeg, mpc}) != 0) {
+        std::fprintf(stderr, "convert is needed as the peer\n");
+        return 1;
+    }
+    QImageReader::setAllocationLimit(1024);
+    const QImage photo = WorkingCopy(QImageReader(jpeg).read());
+
+    // Opening into the editor: the program's reader and the document, against a plain
+    // decode of the same file.
+    const double plain = TimeMs([&] { QImageReader(jpeg).read(); });
+    const double open = TimeMs([&] {
+        EditDocument doc;
+        doc.loadPhoto(WorkingCopy(vevez::platform::LoadWithImageLibrary(jpeg, {0, true, false})));
+    });
+    std::printf("open 24 MP into the editor: %.0f ms, plain decode %.0f ms, ratio %.2f\n", open,
+                plain, open / plain);
+
+    const double baseline = ConvertMs(mpc, {});
+    std::printf("convert bare pipeline: %.0f ms (taken off each convert figure)\n", baseline);
+    struct Case
+    {
+        const char* name;
+        std::function<QImage(const QImage&)> ours;
+        QStringList peer;
+    };
+    const std::vector<Case> cases{
+        {"negative", [](const QImage& i) { return Negative(i); }, {"-negate"}},
+        {"mirror vertical",
+         [](const QImage& i) { return Mirror(i, MirrorAxis::Vertical); },
+         {"-flop"}},
+        {"mirror horizontal",
+         [](const QImage& i) { return Mirror(i, MirrorAxis::Horizontal); },
+         {"-flip"}},
+        {"quarter turn", [](const QImage& i) { return QuarterTurn(i, false); }, {"-rotate", "90"}},
+        {"grey", [](const QImage& i) { return ConvertToGray(i); }, {"-colorspace", "Gray"}},
+        {"gamma", [](const QImage& i) { return *GammaCorrect(i, 1.5, {}); }, {"-gamma", "1.5"}},
+        {"luminosity/saturation",
+         [](const QImage& i) { return AdjustLumSat(i, 0.3, 0.3); },
+         {"-modulate", "120,130"}},
+        {"equalise",
+         [](const QImage& i) { return HistEqualize(i, Qt::black, Qt::white); },
+         {"-equalize"}},
+        {"sharpen",
+         [](const QImage& i) { return AutoSharp(i, 50, 0.0); },
+         {"-unsharp", "0x1.5+2+0"}},
+        {"threshold",
+         [](const QImage& i) { return *ConvertToBWThreshold(i, 128); },
+         {"-threshold", "50%"}},
+        {"Floyd-Steinberg",
+         [](const QImage& i) { return ConvertToBWFloydSteinberg(i); },
+         {"-dither", "FloydSteinberg", "-monochrome"}},
+        {"256 colours",
+         [](const QImage& i) { return ConvertToColours(i, 256, ColourDither::Threshold); },
+         {"+dither", "-colors", "256"}},
+        {"edge detection",
+         [](const QImage& i) { return *EdgeDetectShenCastan(i, 0.99, 0.9, 7, 0, true); },
+         {"-edge", "1"}},
+    };
+    // An argument names the operations to measure (a part of their name).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only))
+            continue;
+        const double ours = TimeMs([&] { c.ours(photo); });
+        const double peer = std::max(1.0, ConvertMs(mpc, c.peer) - baseline);
+        std::printf("%-22s ours %6.0f ms  convert %6.0f ms  ratio %.2f\n", c.name, ours, peer,
+                    ours / peer);
+    }
+
+    // Undo and redo of one step, and the memory after 20 operations with the budget.
+    EditDocument doc(dir.path());
+    doc.loadPhoto(photo);
+    for (int i = 0; i < 20; ++i)
+        doc.apply(i % 2 ? Negative(doc.image()) : Mirror(doc.image(), MirrorAxis::Vertical));
+    const double undo = TimeMs([&] { doc.undo(); }, 1);
+    const double redo = TimeMs([&] { doc.redo(); }, 1);
+    // The step back that reaches a spilled snapshot.
+    for (int i = 0; i < 8; ++i)
+        doc.undo();
+    const double spilledUndo = TimeMs([&] { doc.undo(); }, 1);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("undo %.1f ms, redo %.1f ms, undo from the spill folder %.1f ms\n", undo, redo,
+                spilledUndo);
+    std::printf("peak memory after 20 operations: %ld MB (snapshots in memory %lld MB, "
+                "spilled %lld MB)\n",
+                usage.ru_maxrss / 1024, doc.memoryBytes() / (1024 * 1024),
+                doc.spilledBytes() / (1024 * 1024));
+    return 0;
+}

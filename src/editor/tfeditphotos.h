@@ -1,0 +1,204 @@
+#pragma once
+
+#include "browse/viewer/tfview.h"
+#include "editor/editdocument.h"
+#include "editor/photosave.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace vevez {
+class PhotoView;
+}
+
+namespace vevez::editor {
+
+class EditView;
+class EditorBar;
+struct EffectsControls;
+
+// What the editor needs from the rest of the program, handed in by the main window.
+struct EditorServices
+{
+    // Favourites, progress, decoding, wallpaper: as the viewer has them.
+    ViewerServices viewer;
+    // The save dialog: (initial folder, proposed name, filters, selected filter in and
+    // out) -> the chosen path, empty when cancelled. By default the platform's dialog.
+    std::function<QString(QWidget* parent, const QString& folder, const QString& proposed,
+                          const QStringList& filters, int* filter)>
+        chooseSaveFile;
+    // The format's options (quality, compression) before writing; by default a dialog.
+    std::function<void(QWidget* parent, SaveSettings& settings)> formatOptions;
+    // The catalogue, whose row and thumbnail follow a saved file (may be invalid).
+    QSqlDatabase catalogue;
+    // Where undo snapshots beyond the memory budget go (the program's tmpdir).
+    QString spillFolder;
+    // EXIF Software of saved photos.
+    QString software = QStringLiteral("Vevez");
+};
+
+// "Editar fotos": one photo changed with undo and redo, saved under a new name.
+class TFEditPhotos : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFEditPhotos(EditorServices services, QWidget* parent = nullptr);
+    ~TFEditPhotos() override;
+
+    // The inputs, set before the window is shown, and the output.
+    QString IniFileName;
+    QString FileName;
+    QStringList FileList;
+    int FileIndex = 0;
+    bool NoFavourites = false;
+    bool StayOnTop = false;
+    bool FastRaw = false;
+    bool Saved = false;
+
+    // Message boxes go through these; tests answer them instead of a person.
+    void setErrorReporter(std::function<void(const QString&)> reporter);
+    void setQuestion(
+        std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)>
+            question);
+
+    EditDocument& document() { return *mDoc; }
+    bool changed() const { return mChanged; }
+    QString currentFile() const;
+    // The reference view's picture (the photo as loaded, turned by the toolbar only).
+    QImage referenceImage() const;
+
+    // The controls, by their design names.
+    QStatusBar* SBar = nullptr;
+    QLabel* mPanels[4] = {};
+    QProgressBar* PBar = nullptr;
+    QToolBar* TBar = nullptr;
+    QToolButton *btWallpaper = nullptr, *btPS = nullptr, *btFav = nullptr, *btUndo = nullptr,
+                *btRedo = nullptr, *btNormalSize = nullptr, *btAdjustSize = nullptr,
+                *btRotateLeft = nullptr, *btRotateRight = nullptr, *btPrevious = nullptr,
+                *btNext = nullptr, *btFechar = nullptr;
+    EditorBar *JvXEfeitos = nullptr, *JvXSizes = nullptr, *JvXSave = nullptr;
+    QTabWidget *PageEfeitos = nullptr, *PageRes = nullptr, *PageC_Right = nullptr;
+    QWidget *TSResize = nullptr, *TSCut = nullptr, *TSRotateFree = nullptr, *TS_Camadas = nullptr,
+            *TS_Canais = nullptr;
+    QLineEdit *edResAltura = nullptr, *edResLargura = nullptr, *edGraus = nullptr, *edDPI = nullptr;
+    QCheckBox *cbResProp = nullptr, *cbAreaCorte = nullptr;
+    QComboBox* dxResFilter = nullptr;
+    QPushButton *btResize = nullptr, *btExecCut = nullptr, *btRotate = nullptr,
+                *btSavePhoto = nullptr;
+    QSplitter* splitFotos = nullptr;
+    QFrame *PanelEdit = nullptr, *PanelBottom = nullptr;
+    EditView* IEViewEdit = nullptr;
+    PhotoView* IEView = nullptr;
+    PhotoView *ImvChannel[3] = {}, *ImvRGB[3] = {};
+    QTabWidget *PageHSV = nullptr, *PageRGB = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu *PopMnuFav = nullptr, *MnuFavoritas = nullptr, *Efeitos1 = nullptr;
+    QAction *mnuGravar = nullptr, *mnuFull_RAW = nullptr, *PasteClipboard = nullptr;
+    QTimer* TimerFit = nullptr;
+
+    // Effects controls and commands (the "Efeitos" bar and menu).
+    EffectsControls& effects() { return *mEffects; }
+
+public slots:
+    void btUndoClick();
+    void btRedoClick();
+    void btNormalSizeClick();
+    void btAdjustSizeClick();
+    void btRotateLeftClick();
+    void btRotateRightClick();
+    void btResizeClick();
+    void btExecCutClick();
+    void btRotateClick();
+    // Returns true when a file was written.
+    bool btSavePhotoClick();
+    void btWallpaperClick();
+    void btPSClick();
+    void CopiarparaClipboard1Click();
+    void PasteClipboardClick();
+    void mnuFull_RAWClick();
+    void TimerFitTimer();
+    // Loads the previous or next photo of the list.
+    void stepPhoto(bool forward);
+    // Escape and a caller's close request ask about unsaved changes first.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildLeftColumn();
+    QWidget* buildRightColumn();
+    void buildMenus();
+    void buildEffects();
+    void buildEffectsMenu(QMenu* menu);
+    void fillFavouriteMenu(QMenu* menu, bool withProgress);
+    void Favoritas_Click(int star);
+
+    void loadPhoto(bool first);
+    void makeChannelPictures();
+    void showWorkingImage();
+    void RefreshUndoButtons();
+    void RefreshSizeFields();
+    void AfterImageChange();
+    void ShowZoom();
+    void fitViews(bool fit);
+    void openBar(EditorBar* bar);
+    void openEffectsTab(QWidget* tab);
+    // Runs an operation on the current layer: nothing (and `failure` shown) when it
+    // gives no picture.
+    bool runOperation(const std::function<std::optional<QImage>(const QImage&)>& operation,
+                      const QString& failure = {});
+    bool askToSaveChanges(bool withCancel);
+    void reportError(const QString& text);
+    QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons);
+    void restorePlacement();
+    void savePlacement();
+
+    EditorServices mServices;
+    std::unique_ptr<EditDocument> mDoc;
+    std::unique_ptr<EffectsControls> mEffects;
+    std::function<void(const QString&)> mErrorReporter;
+    std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)>
+        mQuestion;
+    int mIndex = 0;
+    bool mChanged = false;
+    bool mFitEdit = false, mFitReference = false;
+    bool mLoading = true;
+    bool mShown = false;
+    bool mClosing = false;
+    bool mFastRawCaptionState = false;
+    bool mPlacementSaved = false;
+    double mProportion = 0;
+    QString mSaveFolder;
+};
+
+} // namespace vevez::editor

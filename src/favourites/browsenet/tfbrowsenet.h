@@ -1,0 +1,54 @@
+#pragma once
+
+#include "favourites/favnet.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QWebEngineView;
+
+// "Favoritas - Internet": a browser window that shows one internet favourite, or visits
+// every changed one in turn ("Anterior" / "Seguinte"), clearing each one's mark as it
+// is shown.
+
+namespace vevez {
+
+class TFBrowseNet : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFBrowseNet(QSqlDatabase db, QWidget* parent = nullptr);
+    ~TFBrowseNet() override;
+
+    // Changed-pages mode: the pages marked changed now (read once).
+    void showChangedPages();
+    // Single-page mode.
+    void showPage(const QString& descricao, const QString& url);
+
+    int position() const { return mPosition; }
+    int pageCount() const { return int(mPages.size()); }
+
+    QLineEdit *edDesc = nullptr, *edURL = nullptr;
+    QPushButton *btPrev = nullptr, *btNext = nullptr, *BitBtn1 = nullptr;
+    QWebEngineView* WebB = nullptr;
+    QLabel* lbLoad = nullptr;
+    QStatusBar* SB = nullptr;
+
+private:
+    void showRow(int index);
+    void step(int delta);
+
+    QSqlDatabase mDb;
+    QList<ChangedPage> mPages;
+    int mPosition = -1;
+};
+
+// Chromium's sandbox cannot run as root: turned off then, and only then. Call before
+// the application object is made.
+void PrepareWebEngine();
+
+} // namespace vevez

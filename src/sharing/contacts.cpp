@@ -1,0 +1,174 @@
+#include "sharing/contacts.h"
+
+#include "catalogue/catalogue.h"
+#include "core/formats.h"
+#include "core/utils.h"
+#include "sharing/sharenames.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace vevez {
+
+namespace {
+
+Contact ContactOf(const QSqlQuery& q)
+{
+    Contact c;
+    c.number = q.value(0).toInt();
+    c.name = q.value(1).toString();
+    c.address = q.value(2).toString();
+    c.splitMail = q.value(3).toBool();
+    c.maxSplitMail = q.value(4).toDouble();
+    return c;
+}
+
+QString DiskName(const QString& recorded, const QString& extension)
+{
+    const qsizetype dot = recorded.indexOf(u'.');
+    return (dot < 0 ? recorded : recorded.left(dot)) + extension;
+}
+
+} // namespace
+
+QList<Contact> ListContacts(const QSqlDatabase& db)
+{
+    QList<Contact> contacts;
+    QSqlQuery q = RunQuery(
+        db, QStringLiteral("SELECT StarNumber, NomePartilha, Morada, SplitMail, MaxSplitMail"
+                           " FROM PastasPartilhadas"));
+    while (q.next())
+        contacts.append(ContactOf(q));
+    QCollator order;
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(contacts.begin(), contacts.end(), [&](const Contact& a, const Contact& b) {
+        const int c = order.compare(a.name, b.name);
+        return c != 0 ? c < 0 : a.number < b.number;
+    });
+    return contacts;
+}
+
+Contact FindContact(const QSqlDatabase& db, int number)
+{
+    QSqlQuery q =
+        RunQuery(db,
+                 QStringLiteral("SELECT StarNumber, NomePartilha, Morada, SplitMail, MaxSplitMail"
+                                " FROM PastasPartilhadas WHERE StarNumber = ?"),
+                 {number});
+    return q.next() ? ContactOf(q) : Contact();
+}
+
+QList<ReceivedPhoto> ListReceivedPhotos(const QSqlDatabase& db, int contact)
+{
+    QList<ReceivedPhoto> photos;
+    QStringList vanished;
+    QHash<QString, QStringList> folders; // names in each folder, for matching without case
+    QSqlQuery q = RunQuery(
+        db,
+        QStringLiteral("SELECT file, extension, localpath, comment, thumb FROM FavoritasPart"
+                       " WHERE user = ? AND received = 1 ORDER BY rowid"),
+        {contact});
+    while (q.next()) {
+        ReceivedPhoto p;
+        p.recorded = q.value(0).toString();
+        p.diskName = DiskName(p.recorded, q.value(1).toString());
+        p.folder = q.value(2).toString();
+        p.comment = q.value(3).toString();
+        p.thumb = q.value(4).toByteArray();
+        if (!folders.contains(p.folder))
+            folders.insert(p.folder, QDir(p.folder).entryList(QDir::Files));
+        const QStringList& names = folders[p.folder];
+        const auto found = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+            return n.compare(p.diskName, Qt::CaseInsensitive) == 0;
+        });
+        if (found == names.end()) {
+            vanished.append(p.recorded);
+            continue;
+        }
+        // Names in the shared folders match without regard to case: the cell shows the
+        // file's own name.
+        if (!names.contains(p.diskName))
+            p.diskName = *found;
+        photos.append(p);
+    }
+    for (const QString& file : std::as_const(vanished))
+        Exec(db,
+             QStringLiteral(
+                 "DELETE FROM FavoritasPart WHERE user = ? AND file = ? AND received = 1"),
+             {contact, file});
+    return photos;
+}
+
+QString ReceivedComment(const QSqlDatabase& db, int contact, const QString& diskName)
+{
+    QSqlQuery q =
+        RunQuery(db,
+                 QStringLiteral("SELECT comment FROM FavoritasPart WHERE user = ? AND file = ?"
+                                " AND received = 1"),
+                 {contact, RecordedName(diskName)});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+bool DeleteContact(const QSqlDatabase& db, int contact, const QString& home, QString* error)
+{
+    {
+        Transaction transaction(db);
+        if (!Exec(db, QStringLiteral("DELETE FROM FavoritasPart WHERE user = ?"), {contact},
+                  error) ||
+            !Exec(db, QStringLiteral("DELETE FROM PastasPartilhadas WHERE StarNumber = ?"),
+                  {contact}, error) ||
+            !transaction.commit())
+            return false;
+    }
+    const QString folder = ContactFolder(home, contact);
+    if (QFileInfo(folder).isDir() && !QFile::moveToTrash(folder)) {
+        *error =
+            QStringLiteral("Não foi possível enviar a pasta \"%1\" para a reciclagem.").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+bool EnsureSharedFolders(const QSqlDatabase& db, const QString& home, QString* error)
+{
+    if (!QDir().mkpath(SharedRoot(home))) {
+        *error =
+            QStringLiteral("Erro na criação de pasta partilhada.\rVerifique se o disco se encontra "
+                           "protegido para escrita.");
+        return false;
+    }
+    QSqlQuery q = RunQuery(
+        db, QStringLiteral("SELECT StarNumber FROM PastasPartilhadas ORDER BY StarNumber"));
+    QList<int> numbers;
+    while (q.next())
+        numbers.append(q.value(0).toInt());
+    for (int n : std::as_const(numbers)) {
+        const QString folder = ContactFolder(home, n);
+        if (QFileInfo(folder).isDir())
+            continue;
+        if (!QDir().mkpath(folder))
+            break;
+        Exec(db, QStringLiteral("UPDATE PastasPartilhadas SET RootFolder = ? WHERE StarNumber = ?"),
+             {NormalFolderPath(folder), n});
+    }
+    return true;
+}
+
+QStringList ContactPhotoFiles(const QString& home, int contact)
+{
+    QStringList files;
+    const QDir dir(ContactFolder(home, contact));
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        if (IsSupportedImage(name))
+            files.append(dir.filePath(name));
+    }
+    return files;
+}
+
+} // namespace vevez

@@ -1,0 +1,112 @@
+#include "sharing/tfhintcheckmail.h"
+
+#include "core/settings.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+namespace vevez {
+
+QString NewMailText(int count)
+{
+    return count == 1 ? QStringLiteral("Mensagem de Correio nova!")
+                      : QStringLiteral("Mensagens de Correio novas!");
+}
+
+TFHint_CheckMail::TFHint_CheckMail(const QString& settingsFile, int count, QWidget* parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      mSettingsFile(settingsFile), mCount(count)
+{
+    setObjectName(QStringLiteral("FHint_CheckMail"));
+    setWindowTitle(QStringLiteral("Aviso de Correio!"));
+    auto* grid = new QGridLayout(this);
+    auto* picture = new QLabel(this);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+    grid->addWidget(picture, 0, 0, 2, 1);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("Tem"), this));
+    lbTot = new QLabel(this);
+    lbTot->setObjectName(QStringLiteral("lbTot"));
+    lbTot->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    line->addWidget(lbTot);
+    line->addStretch(1);
+    grid->addLayout(line, 0, 1);
+    lbTxt = new QLabel(QStringLiteral("mensagens de correio novas!"), this);
+    lbTxt->setObjectName(QStringLiteral("lbTxt"));
+    grid->addWidget(lbTxt, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    btView = new QPushButton(QStringLiteral("&Ver Correio"), this);
+    btView->setObjectName(QStringLiteral("btView"));
+    btOK = new QPushButton(QStringLiteral("&Ok"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    buttons->addStretch(1);
+    buttons->addWidget(btView);
+    buttons->addWidget(btOK);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    setFixedWidth(293);
+    TimerShow = new QTimer(this);
+    TimerShow->setObjectName(QStringLiteral("TimerShow"));
+    TimerShow->setInterval(500);
+    TimerDown = new QTimer(this);
+    TimerDown->setObjectName(QStringLiteral("TimerDown"));
+    TimerDown->setInterval(10000);
+    TimerDown->setSingleShot(true);
+    connect(TimerShow, &QTimer::timeout, this, &TFHint_CheckMail::rise);
+    connect(TimerDown, &QTimer::timeout, btOK, &QPushButton::click);
+    connect(btOK, &QPushButton::clicked, this, &TFHint_CheckMail::accept);
+    connect(btView, &QPushButton::clicked, this, [this] {
+        mView = true;
+        accept();
+    });
+}
+
+void TFHint_CheckMail::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    mView = false;
+    TimerDown->stop();
+    const QRect screen =
+        (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
+    move(screen.right() - 310, screen.bottom() - 30);
+    TimerShow->start();
+}
+
+void TFHint_CheckMail::rise()
+{
+    if (mShown)
+        return;
+    mShown = true;
+    TimerShow->stop();
+    lbTot->setText(QString::number(mCount));
+    lbTxt->setText(NewMailText(mCount));
+    const QRect screen =
+        (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
+    for (int height = 30; height <= 150; height += 10) {
+        setFixedHeight(height);
+        move(screen.right() - 310, screen.bottom() - height - 10);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const QString sound =
+        ReadSetting(mSettingsFile, QStringLiteral("FavNet"), QStringLiteral("SoundChanged"));
+    if (!sound.isEmpty() && QFileInfo(sound).isFile()) {
+        auto* player = new QMediaPlayer(this);
+        auto* output = new QAudioOutput(player);
+        player->setAudioOutput(output);
+        player->setSource(QUrl::fromLocalFile(sound));
+        player->play();
+    }
+    TimerDown->start();
+}
+
+} // namespace vevez
