@@ -7,6 +7,7 @@
 #include "browse/foldertree.h"
 #include "collapsiblebar.h"
 #include "core/utils.h"
+#include "devices/camera.h"
 #include "devices/storagewatch.h"
 #include "devices/tfburn.h"
 #include "devices/tfimportmedia.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
@@ -32,6 +34,23 @@ QString ChooseSourceFolder(TFMain& main)
 {
     if (gChooseSource)
         return gChooseSource(main);
+    // Cameras that are not disks are offered beside a folder of the computer.
+    const QList<devices::CameraId> cameras = devices::DetectCameras();
+    if (!cameras.isEmpty()) {
+        QStringList items;
+        for (const devices::CameraId& camera : cameras)
+            items << QStringLiteral("Câmara: %1 (%2)").arg(camera.model, camera.port);
+        items << QStringLiteral("Uma pasta do computador...");
+        bool ok = false;
+        const QString item =
+            QInputDialog::getItem(&main, QStringLiteral("Importação de ficheiros"),
+                                  QStringLiteral("Importar de:"), items, 0, false, &ok);
+        if (!ok)
+            return {};
+        const int index = int(items.indexOf(item));
+        if (index >= 0 && index < cameras.size())
+            return devices::CameraSourceText(cameras.at(index));
+    }
     QFileDialog dialog(&main, QStringLiteral("Importação de ficheiros"));
     dialog.setObjectName(QStringLiteral("dcImport"));
     dialog.setFileMode(QFileDialog::Directory);
@@ -94,6 +113,16 @@ void Burn(TFMain& main)
 
 void RunImport(TFMain& main, const QString& sourceFolder)
 {
+    devices::CameraId camera;
+    devices::CameraImport cameraImport;
+    const bool fromCamera = devices::ParseCameraSourceText(sourceFolder, &camera);
+    if (fromCamera) {
+        QString error;
+        if (!devices::OpenCameraImport(camera, &cameraImport, &error)) {
+            ShowMessage(&main, QMessageBox::Critical, error);
+            return;
+        }
+    }
     SetHoverZoomActive(main, false);
     QString destination;
     {
@@ -104,7 +133,12 @@ void RunImport(TFMain& main, const QString& sourceFolder)
         };
         FImportMedia.explore =
             gExplore ? gExplore : [&main](const QString& folder) { main.RunShell(folder); };
-        FImportMedia.SourceFolder = sourceFolder;
+        FImportMedia.SourceFolder = fromCamera ? camera.model : sourceFolder;
+        if (fromCamera) {
+            FImportMedia.source = cameraImport.source;
+            FImportMedia.reader = cameraImport.reader;
+            FImportMedia.probe = cameraImport.probe;
+        }
         if (gPrepareImport)
             gPrepareImport(FImportMedia);
         FImportMedia.exec();

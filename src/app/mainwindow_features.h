@@ -94,6 +94,7 @@ namespace devices {
 class TFImportMedia;
 }
 void BuildDevices(TFMain& main);
+// The source is a folder, or a camera as devices::CameraSourceText gives it.
 void RunImport(TFMain& main, const QString& sourceFolder);
 void NewStorageArrived(TFMain& main, const QString& root, const QString& name);
 void SetImportSourceChooser(std::function<QString(TFMain&)> chooser);

@@ -11,6 +11,7 @@
 #include "catalogue/catalogue.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "devices/camera.h"
 #include "devices/tfburn.h"
 #include "devices/tfimportmedia.h"
 #include "support/tempdir.h"
@@ -197,7 +198,9 @@ TEST_F(DevicesJourneyTest, NewStorageAsksThenImportsAndCancelledScanKeepsTheWind
     QString source;
     SetImportPreparer([&](TFImportMedia& import) {
         source = import.SourceFolder;
-        QTimer::singleShot(0, &import, [&import] {
+        TFImportMedia* window = &import;
+        QTimer::singleShot(0, window, [window] {
+            TFImportMedia& import = *window;
             // Shown on the second page once the scan found something.
             ASSERT_TRUE(QTest::qWaitFor([&] { return !import.btImportar->isHidden(); }, 30000));
             import.edPasta->setCurrentIndex(2); // " Apenas o Nome"
@@ -217,6 +220,65 @@ TEST_F(DevicesJourneyTest, NewStorageAsksThenImportsAndCancelledScanKeepsTheWind
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !w.mListingBusy && cellNames() == QStringList{"foto.jpg"}; }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return indexRows(dest) == 1; }, 30000));
+}
+
+// A camera that is not a disk, reached through libgphoto2: its "directory" driver stands
+// for one here, showing a folder as a camera's memory.
+TEST_F(DevicesJourneyTest, ImportsFromACameraThroughLibgphoto2)
+{
+    TFMain& w = *mWindow;
+    write(QStringLiteral("camera/DCIM/100CANON/IMG_0101.JPG"), mPhoto);
+    write(QStringLiteral("camera/DCIM/100CANON/IMG_0102.JPG"), mPhoto + "b");
+    write(QStringLiteral("camera/DCIM/100CANON/MVI_0103.AVI"), "not a photo");
+    const CameraId camera{QStringLiteral("Directory Browse"),
+                          QStringLiteral("disk:") + path(QStringLiteral("camera"))};
+    SetImportSourceChooser([&](TFMain&) { return CameraSourceText(camera); });
+    int thumbnails = 0;
+    QStringList pictures;
+    const auto checkCamera = [&](TFImportMedia& window) {
+        if (!QTest::qWaitFor([&] { return !window.btClose->isHidden(); }, 30000)) {
+            ADD_FAILURE() << "the scan did not end";
+            window.close();
+            return;
+        }
+        thumbnails = window.IVThbImp->model()->rowCount();
+        for (int row = 0; row < thumbnails; ++row)
+            pictures << window.IVThbImp->thumbModel()->cell(row).bottomText +
+                            (window.IVThbImp->thumbModel()->cell(row).jpeg.isEmpty()
+                                 ? QStringLiteral(" vazia")
+                                 : QString());
+        window.edPasta->setCurrentIndex(2);
+        window.edNome->setText(QStringLiteral("Câmara"));
+        window.btImportar->click();
+        if (QTest::qWaitFor([&] { return !window.isVisible(); }, 30000))
+            return;
+        ADD_FAILURE() << "the import did not end: " << mMessages.join(u'|').toStdString();
+        window.close();
+    };
+    SetImportPreparer([&](TFImportMedia& import) {
+        TFImportMedia* window = &import;
+        QTimer::singleShot(0, window, [&checkCamera, window] { checkCamera(*window); });
+    });
+    w.mnuImportar->trigger();
+    SetImportPreparer({});
+    EXPECT_EQ(pictures, (QStringList{"IMG_0101.JPG", "IMG_0102.JPG"}));
+    const QString dest = path(QStringLiteral("Importadas/Câmara"));
+    EXPECT_EQ(read(dest + QStringLiteral("/IMG_0101.JPG")), mPhoto);
+    EXPECT_EQ(read(dest + QStringLiteral("/IMG_0102.JPG")), mPhoto + "b");
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.mListingBusy && cellNames().size() == 2; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indexRows(dest) == 2; }, 30000));
+
+    // A camera that is gone is said so, and nothing opens.
+    mMessages.clear();
+    SetImportSourceChooser([&](TFMain&) {
+        return CameraSourceText({QStringLiteral("Directory Browse"),
+                                 QStringLiteral("disk:") + path(QStringLiteral("nenhuma"))});
+    });
+    w.mnuImportar->trigger();
+    ASSERT_EQ(mMessages.size(), 1);
+    EXPECT_TRUE(mMessages[0].startsWith(QStringLiteral("Não foi possível ligar à câmara")))
+        << mMessages[0].toStdString();
 }
 
 TEST_F(DevicesJourneyTest, BurnsThePhotosOnViewToADisc)

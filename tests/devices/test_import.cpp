@@ -1,6 +1,7 @@
 // The rules and the copying of an import: names, destinations, never overwriting, the
 // check of each copy, and what a failing source or destination leaves behind.
 
+#include "devices/camera.h"
 #include "devices/importjob.h"
 #include "devices/importnaming.h"
 #include "devices/importscan.h"
@@ -258,4 +259,38 @@ TEST(StorageWatch, ReportsOnlyNewRemovableVolumes)
         if (!volume.device.startsWith(QLatin1String("/dev/")))
             EXPECT_FALSE(volume.removable) << volume.root.toStdString();
     }
+}
+
+// libgphoto2's "directory" driver shows a folder as a camera's memory.
+TEST_F(ImportFilesTest, CameraSourceWalksAndReadsThroughLibgphoto2)
+{
+    const QByteArray photo = Fixture("Reagan.jpg");
+    write(QStringLiteral("cam/DCIM/100/IMG_1.JPG"), photo);
+    write(QStringLiteral("cam/DCIM/100/clip.avi"), "x");
+    CameraImport import;
+    QString error;
+    ASSERT_TRUE(OpenCameraImport(
+        {QStringLiteral("Directory Browse"), QStringLiteral("disk:") + path(QStringLiteral("cam"))},
+        &import, &error))
+        << error.toStdString();
+    ImportScan scan;
+    QSignalSpy finished(&scan, &ImportScan::finished);
+    QList<vevez::ThumbCell> cells;
+    QObject::connect(&scan, &ImportScan::thumbnailsReady,
+                     [&](const QList<vevez::ThumbCell>& c) { cells += c; });
+    ASSERT_TRUE(scan.start(import.source));
+    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0].fileName, QStringLiteral("/DCIM/100/IMG_1.JPG"));
+    EXPECT_FALSE(cells[0].jpeg.isEmpty());
+    ImportPlan plan;
+    plan.destination = path(QStringLiteral("dest"));
+    QDir().mkpath(plan.destination);
+    plan.files = {ImportSource{cells[0].fileName, cells[0].bottomText, photo.size()}};
+    ImportSteps steps;
+    steps.reader = import.reader;
+    steps.exists = import.probe;
+    const ImportReport report = ImportFiles(plan, steps);
+    EXPECT_TRUE(report.error.isEmpty()) << report.error.toStdString();
+    EXPECT_EQ(read(plan.destination + QStringLiteral("/IMG_1.JPG")), photo);
 }
