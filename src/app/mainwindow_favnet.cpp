@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "favourites/browsenet/tfbrowsenet.h"
 #include "favourites/favnet.h"
+#include "favourites/favourites.h"
 #include "favourites/favouritetab.h"
 #include "favourites/tfhintfavnet.h"
 #include "favourites/tfnewlink.h"
@@ -28,6 +29,7 @@
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -118,6 +120,18 @@ void RefreshChangedMarks(TFMain& main)
         }
     }
     main.AnimateTray(CountAllChangedInternetFavourites(db) > 0);
+    // The marks on the thumbnails of the folder shown.
+    FavouriteTab* tab = internetTab(main);
+    if (tab && main.mCurrentListing->kind() == ViewKind::InternetFavourites &&
+        !main.mCurrentListing->resultsShown()) {
+        QSet<QString> changed;
+        for (const InternetFavourite& f : ListInternetFavourites(db, tab->selectedStar()))
+            if (f.changed)
+                changed.insert(f.descricao);
+        ThumbModel* model = main.IVThumb->thumbModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            model->setChangedMark(row, changed.contains(model->cell(row).bottomText));
+    }
 }
 
 bool internetShown(TFMain& main)

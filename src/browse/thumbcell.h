@@ -26,6 +26,9 @@ struct ThumbCell
     // The file's name on disk is not valid in the system's encoding: fileName is only
     // an approximation that cannot be opened. Drawn with its own mark.
     bool unreadableName = false;
+    // An internet favourite whose page changed since it was last seen: drawn with the
+    // changed mark over the picture's corner.
+    bool changedMark = false;
 };
 
 } // namespace vevez

@@ -70,6 +70,8 @@ QVariant ThumbModel::data(const QModelIndex& index, int role) const
         return c.fileName;
     case UnreadableNameRole:
         return c.unreadableName;
+    case ChangedMarkRole:
+        return c.changedMark;
     case TopTextRole:
         return c.topText;
     case JpegRole:
@@ -169,6 +171,15 @@ void ThumbModel::replaceJpeg(int row, const QByteArray& jpeg)
     mCells[row].jpeg = jpeg;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed);
+}
+
+void ThumbModel::setChangedMark(int row, bool changed)
+{
+    if (row < 0 || row >= mCells.size() || mCells.at(row).changedMark == changed)
+        return;
+    mCells[row].changedMark = changed;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, {ChangedMarkRole});
 }
 
 QList<ThumbCell> ThumbModel::cells() const

@@ -33,6 +33,7 @@ public:
         BottomTextRole,
         JpegRole,
         UnreadableNameRole,
+        ChangedMarkRole,
     };
 
     explicit ThumbModel(QObject* parent = nullptr);
@@ -49,6 +50,7 @@ public:
     void removeRow(int row);
     // A new thumbnail for the cell; its cached pictures are dropped.
     void replaceJpeg(int row, const QByteArray& jpeg);
+    void setChangedMark(int row, bool changed);
     const ThumbCell& cell(int row) const { return mCells.at(row); }
     QList<ThumbCell> cells() const;
 

@@ -70,6 +70,24 @@ void DrawUnreadableName(QPainter* painter, const QRect& box)
     painter->setRenderHint(QPainter::Antialiasing, false);
 }
 
+// The mark of an internet favourite whose page changed: 18 x 18 over the picture's
+// top-left corner, 5 pixels in.
+void DrawChangedMark(QPainter* painter, const QPoint& pictureTopLeft)
+{
+    const QRect mark(pictureTopLeft + QPoint(5, 5), QSize(18, 18));
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(Qt::white, 1.5));
+    painter->setBrush(QColor(215, 30, 30));
+    painter->drawEllipse(QRectF(mark).adjusted(0.75, 0.75, -0.75, -0.75));
+    QFont font = painter->font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
 } // namespace
 
 ThumbDelegate::ThumbDelegate(QObject* parent) : QStyledItemDelegate(parent)
@@ -108,6 +126,11 @@ void ThumbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             QRect target(QPoint(0, 0), picture.size());
             target.moveCenter(box.center());
             painter->drawImage(target.topLeft(), picture);
+            if (index.data(ThumbModel::ChangedMarkRole).toBool()) {
+                painter->save();
+                DrawChangedMark(painter, target.topLeft());
+                painter->restore();
+            }
         } else if (index.data(ThumbModel::UnreadableNameRole).toBool()) {
             DrawUnreadableName(painter, box);
         } else {

@@ -149,6 +149,7 @@ QList<ThumbCell> InternetFavouriteCells(const QList<InternetFavourite>& favourit
         cell.fileName = f.url;
         cell.bottomText = f.descricao;
         cell.jpeg = f.thumb;
+        cell.changedMark = f.changed;
         cells.append(cell);
     }
     return cells;

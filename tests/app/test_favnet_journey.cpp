@@ -178,6 +178,8 @@ TEST_F(FavNetJourney, CreateWatchNotifyAndVisit)
     EXPECT_EQ(text, QStringLiteral("Favorita actualizada na Internet!"));
     // Marked once the notice has closed.
     EXPECT_TRUE(WaitFor([&] { return CountAllChangedInternetFavourites(db()) == 1; }, 3000));
+    // The folder shown carries the mark on the favourite's thumbnail.
+    EXPECT_TRUE(WaitFor([&] { return w().IVThumb->thumbModel()->cell(0).changedMark; }, 3000));
     EXPECT_FALSE(
         ReadSetting(w().SettingsFile(), QStringLiteral("FavNet"), QStringLiteral("LastCheck"))
             .isEmpty());
@@ -197,6 +199,7 @@ TEST_F(FavNetJourney, CreateWatchNotifyAndVisit)
     w().OpenCurrent(false);
     EXPECT_EQ(shownUrl, url);
     EXPECT_EQ(CountAllChangedInternetFavourites(db()), 0);
+    EXPECT_FALSE(w().IVThumb->thumbModel()->cell(0).changedMark);
 }
 
 TEST_F(FavNetJourney, ClosingDoesNotWaitForASlowServer)

@@ -136,6 +136,37 @@ TEST_F(ThumbViewTest, ACellWhoseNameCannotBeReadHasItsOwnMark)
     EXPECT_TRUE(index.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Nome ilegível")));
 }
 
+// An internet favourite whose page changed carries a red mark over its picture's corner;
+// the same picture unchanged has none, and clearing the mark takes it away.
+TEST_F(ThumbViewTest, ChangedInternetFavouriteHasItsMarkUntilSeen)
+{
+    ThumbCell changed;
+    changed.fileName = QStringLiteral("https://exemplo.pt/");
+    changed.bottomText = QStringLiteral("Exemplo");
+    changed.jpeg = Jpeg(Qt::white, QSize(260, 200));
+    changed.changedMark = true;
+    ThumbCell plain = changed;
+    plain.changedMark = false;
+    mView.thumbModel()->append({changed, plain});
+    QCoreApplication::processEvents();
+    const auto redPixels = [this](int row) {
+        const QImage shot = grab();
+        const QRect cell = cellRect(row);
+        int red = 0;
+        for (int y = cell.top(); y < cell.top() + cell.height() / 2; ++y)
+            for (int x = cell.left(); x < cell.left() + cell.width() / 2; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        return red;
+    };
+    EXPECT_GT(redPixels(6), 50);
+    EXPECT_EQ(redPixels(7), 0);
+    mView.thumbModel()->setChangedMark(6, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(redPixels(6), 0);
+}
+
 TEST_F(ThumbViewTest, CtrlAndShiftSelectSeveralCells)
 {
     QTest::mouseClick(mView.viewport(), Qt::LeftButton, {}, cellRect(0).center());
