@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace vevez {
 
@@ -26,9 +27,22 @@ TFHint_FavNet::TFHint_FavNet(int count, const QString& soundFile, QWidget* paren
 {
     setObjectName(QStringLiteral("FHint_FavNet"));
     setWindowTitle(QStringLiteral("Favoritas Actualizadas!"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowStaysOnTopHint);
-    auto* grid = new QGridLayout(this);
+    // No window buttons: window managers draw their own on any decorated window, so the
+    // notice is frameless and draws its caption itself.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setStyleSheet(QStringLiteral("#FHint_FavNet { border: 1px solid palette(shadow); }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    lbCaption = new QLabel(windowTitle(), this);
+    lbCaption->setObjectName(QStringLiteral("lbCaption"));
+    lbCaption->setStyleSheet(QStringLiteral("background: palette(highlight); "
+                                            "color: palette(highlighted-text); "
+                                            "font-weight: bold; padding: 2px 6px;"));
+    lbCaption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    outer->addWidget(lbCaption);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
     imgHint = new QLabel(this);
     imgHint->setObjectName(QStringLiteral("imgHint"));
     imgHint->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));

@@ -24,6 +24,7 @@ public:
     bool viewRequested() const { return mView; }
 
     QLabel *imgHint = nullptr, *lbTot = nullptr, *lbTxt = nullptr;
+    QLabel* lbCaption = nullptr; // the caption, drawn by the notice itself
     QPushButton *btView = nullptr, *btOK = nullptr;
     QTimer *TimerShow = nullptr, *TimerDown = nullptr;
 
