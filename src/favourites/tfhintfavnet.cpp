@@ -22,27 +22,36 @@ QString FavNetNoticeText(int count)
                       : QStringLiteral("Favoritas actualizadas na Internet!");
 }
 
+QGridLayout* FramelessNoticeLayout(QDialog* notice)
+{
+    // No window buttons: window managers draw their own on any decorated window, so the
+    // notice is frameless and draws its caption (the window title) itself.
+    notice->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    notice->setStyleSheet(
+        QStringLiteral("#%1 { background: palette(window); border: 1px solid palette(shadow); }")
+            .arg(notice->objectName()));
+    auto* outer = new QVBoxLayout(notice);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    auto* caption = new QLabel(notice->windowTitle(), notice);
+    caption->setObjectName(QStringLiteral("lbCaption"));
+    caption->setStyleSheet(QStringLiteral("background: palette(highlight); "
+                                          "color: palette(highlighted-text); "
+                                          "font-weight: bold; padding: 2px 6px;"));
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    outer->addWidget(caption);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid);
+    return grid;
+}
+
 TFHint_FavNet::TFHint_FavNet(int count, const QString& soundFile, QWidget* parent)
     : QDialog(parent), mCount(count), mSound(soundFile)
 {
     setObjectName(QStringLiteral("FHint_FavNet"));
     setWindowTitle(QStringLiteral("Favoritas Actualizadas!"));
-    // No window buttons: window managers draw their own on any decorated window, so the
-    // notice is frameless and draws its caption itself.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setStyleSheet(QStringLiteral("#FHint_FavNet { border: 1px solid palette(shadow); }"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(1, 1, 1, 1);
-    outer->setSpacing(0);
-    lbCaption = new QLabel(windowTitle(), this);
-    lbCaption->setObjectName(QStringLiteral("lbCaption"));
-    lbCaption->setStyleSheet(QStringLiteral("background: palette(highlight); "
-                                            "color: palette(highlighted-text); "
-                                            "font-weight: bold; padding: 2px 6px;"));
-    lbCaption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    outer->addWidget(lbCaption);
-    auto* grid = new QGridLayout;
-    outer->addLayout(grid);
+    QGridLayout* grid = FramelessNoticeLayout(this);
+    lbCaption = findChild<QLabel*>(QStringLiteral("lbCaption"));
     imgHint = new QLabel(this);
     imgHint->setObjectName(QStringLiteral("imgHint"));
     imgHint->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));

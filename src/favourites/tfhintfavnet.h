@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QGridLayout;
 class QLabel;
 class QMediaPlayer;
 class QPushButton;
@@ -12,6 +13,11 @@ class QTimer;
 // ten seconds. "Ver Favoritas" asks for the changed pages to be shown.
 
 namespace vevez {
+
+// Makes a notice that slides up in a corner frameless, with its window title drawn as a
+// caption line of its own (window managers would otherwise add window buttons), and
+// returns the grid for its content. Call after the object name and title are set.
+QGridLayout* FramelessNoticeLayout(QDialog* notice);
 
 class TFHint_FavNet : public QDialog
 {
