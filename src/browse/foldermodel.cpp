@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QStyle>
 #include <algorithm>
 
@@ -179,13 +180,38 @@ void FolderModel::readLevel(Node* node)
     node->fetched = true;
     auto& children = node->children;
 
+    const auto makeNode = [node](const Found& f) {
+        auto made = std::make_unique<Node>();
+        made->parent = node;
+        made->raw = f.raw;
+        made->name = f.name;
+        made->unreadable = f.unreadable;
+        return made;
+    };
+    // The first reading puts the whole level in at once: a folder with thousands of
+    // subfolders is not inserted (and renumbered) one row at a time.
+    if (children.empty()) {
+        if (!found.empty()) {
+            beginInsertRows(parentIndex, 0, int(found.size()) - 1);
+            for (size_t i = 0; i < found.size(); ++i) {
+                children.push_back(makeNode(found[i]));
+                children.back()->row = int(i);
+            }
+            endInsertRows();
+        }
+        if (first)
+            mWatcher->addPath(QFile::decodeName(path));
+        return;
+    }
+
     // Folders gone first, then the new ones in their places: both lists are in the shown
     // order, so what remains of the old one is already in place.
+    QSet<QByteArray> present;
+    present.reserve(qsizetype(found.size()));
+    for (const Found& f : found)
+        present.insert(f.raw);
     for (int row = int(children.size()) - 1; row >= 0; --row) {
-        const QByteArray& raw = children[size_t(row)]->raw;
-        const bool stays = std::any_of(found.begin(), found.end(),
-                                       [&raw](const Found& f) { return f.raw == raw; });
-        if (stays)
+        if (present.contains(children[size_t(row)]->raw))
             continue;
         beginRemoveRows(parentIndex, row, row);
         children.erase(children.begin() + row);
@@ -194,13 +220,8 @@ void FolderModel::readLevel(Node* node)
     for (size_t i = 0; i < found.size(); ++i) {
         if (i < children.size() && children[i]->raw == found[i].raw)
             continue;
-        auto added = std::make_unique<Node>();
-        added->parent = node;
-        added->raw = found[i].raw;
-        added->name = found[i].name;
-        added->unreadable = found[i].unreadable;
         beginInsertRows(parentIndex, int(i), int(i));
-        children.insert(children.begin() + qsizetype(i), std::move(added));
+        children.insert(children.begin() + qsizetype(i), makeNode(found[i]));
         for (size_t r = i; r < children.size(); ++r)
             children[r]->row = int(r);
         endInsertRows();
@@ -221,7 +242,8 @@ QModelIndex FolderModel::index(const QString& folder)
     for (const QString& part : parts) {
         if (node->unreadable)
             return {};
-        if (!node->fetched)
+        const bool readBefore = node->fetched;
+        if (!readBefore)
             readLevel(node);
         const QByteArray raw = QFile::encodeName(part);
         auto find = [node, &raw]() -> Node* {
@@ -231,7 +253,7 @@ QModelIndex FolderModel::index(const QString& folder)
             return nullptr;
         };
         Node* next = find();
-        if (!next) {
+        if (!next && readBefore) {
             // Made a moment ago, before the watch reported it: read the level again.
             readLevel(node);
             next = find();
