@@ -25,6 +25,9 @@ struct Layer
     bool visible = true;
     int transparency = 255; // 0 clear .. 255 opaque
     QString name;
+    // The alpha the brush's "restore" brings back (Grayscale8), kept when the layer is
+    // first erased; null until then.
+    QImage restoreAlpha;
 };
 
 class EditDocument

@@ -3,9 +3,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vevez::editor {
+
+namespace {
+
+// Above this many mask pixels the border is traced on a reduced mask: a noisy area of a
+// large photo would otherwise give millions of tiny edges to draw.
+constexpr qint64 kOutlineDetail = 2000 * 2000;
+
+} // namespace
 
 EditView::EditView(QWidget* parent) : PhotoView(parent)
 {
@@ -14,11 +23,20 @@ EditView::EditView(QWidget* parent) : PhotoView(parent)
 
 void EditView::setMode(Mode mode)
 {
+    if (mPainting && mode != Mode::Paint) {
+        mPainting = false;
+        emit strokeReleased({});
+    }
     mMode = mode;
     mSelecting = false;
     switch (mode) {
     case Mode::CropSelect:
+    case Mode::Paint:
+    case Mode::SelectCircle:
         setCursor(Qt::CrossCursor);
+        break;
+    case Mode::SelectArea:
+        setCursor(Qt::PointingHandCursor);
         break;
     case Mode::PickWhite:
         setCursor(Qt::PointingHandCursor);
@@ -32,8 +50,59 @@ void EditView::setMode(Mode mode)
 
 void EditView::setSelection(const QRect& rect)
 {
-    mSelection = rect.normalized() & picture().rect();
+    setSelectionArea(Selection::rectangle(rect.normalized() & picture().rect()));
+}
+
+void EditView::setSelectionArea(const Selection& area)
+{
+    mArea = area.clipped(picture().rect());
+    makeOutline();
     update();
+}
+
+void EditView::makeOutline()
+{
+    mOutline.clear();
+    const QImage& mask = mArea.mask();
+    if (mArea.isEmpty() || mask.isNull())
+        return;
+    const qint64 pixels = qint64(mask.width()) * mask.height();
+    const int step = pixels > kOutlineDetail
+                         ? int(std::ceil(std::sqrt(double(pixels) / double(kOutlineDetail))))
+                         : 1;
+    const int w = (mask.width() + step - 1) / step, h = (mask.height() + step - 1) / step;
+    auto in = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && mask.constScanLine(y * step)[x * step] >= 128;
+    };
+    const QPointF origin = mArea.bounds().topLeft();
+    // Horizontal borders (above each row) and vertical ones (left of each column), each
+    // run of border pixels joined into one line.
+    for (int y = 0; y <= h; ++y) {
+        int start = -1;
+        for (int x = 0; x <= w; ++x) {
+            const bool edge = x < w && in(x, y) != in(x, y - 1);
+            if (edge && start < 0)
+                start = x;
+            if (!edge && start >= 0) {
+                mOutline.emplace_back(origin + QPointF(start * step, y * step),
+                                      origin + QPointF(x * step, y * step));
+                start = -1;
+            }
+        }
+    }
+    for (int x = 0; x <= w; ++x) {
+        int start = -1;
+        for (int y = 0; y <= h; ++y) {
+            const bool edge = y < h && in(x, y) != in(x - 1, y);
+            if (edge && start < 0)
+                start = y;
+            if (!edge && start >= 0) {
+                mOutline.emplace_back(origin + QPointF(x * step, start * step),
+                                      origin + QPointF(x * step, y * step));
+                start = -1;
+            }
+        }
+    }
 }
 
 QPoint EditView::pixelAt(const QPointF& viewPoint) const
@@ -45,64 +114,130 @@ QPoint EditView::pixelAt(const QPointF& viewPoint) const
 void EditView::paintEvent(QPaintEvent* event)
 {
     PhotoView::paintEvent(event);
-    if (mSelection.isEmpty())
+    if (mArea.isEmpty())
         return;
     QPainter painter(this);
-    const QRectF shown(fromPicture(mSelection.topLeft()),
-                       fromPicture(mSelection.bottomRight() + QPoint(1, 1)));
-    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-    painter.drawRect(shown.adjusted(0, 0, -1, -1));
+    if (mArea.mask().isNull()) {
+        const QRect bounds = mArea.bounds();
+        const QRectF shown(fromPicture(bounds.topLeft()),
+                           fromPicture(bounds.bottomRight() + QPoint(1, 1)));
+        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        painter.drawRect(shown.adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(shown.adjusted(1, 1, -2, -2));
+        return;
+    }
+    std::vector<QLineF> shown;
+    shown.reserve(mOutline.size());
+    for (const QLineF& line : mOutline)
+        shown.emplace_back(fromPicture(line.p1()), fromPicture(line.p2()));
+    painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
+    painter.drawLines(shown.data(), int(shown.size()));
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(shown.adjusted(1, 1, -2, -2));
+    painter.drawLines(shown.data(), int(shown.size()));
 }
 
 void EditView::mousePressEvent(QMouseEvent* event)
 {
     emit pressed(event->button());
-    if (mMode == Mode::CropSelect && event->button() == Qt::LeftButton) {
+    const bool left = event->button() == Qt::LeftButton;
+    switch (mMode) {
+    case Mode::CropSelect:
+    case Mode::SelectCircle:
+        if (!left)
+            return;
         setFocus();
         mSelecting = true;
         mAnchor = pixelAt(event->position());
-        setSelection(QRect(mAnchor, QSize(1, 1)));
+        mAreaAtPress = mMode == Mode::SelectCircle ? mArea : Selection();
+        if (mMode == Mode::CropSelect)
+            setSelection(QRect(mAnchor, QSize(1, 1)));
         return;
-    }
-    if (mMode == Mode::PickWhite) {
+    case Mode::Paint:
+        setFocus();
+        if (left && !mPainting) {
+            mPainting = true;
+            emit strokePressed(toPicture(event->position()));
+        }
+        return;
+    case Mode::SelectArea:
+    case Mode::PickWhite:
         setFocus();
         return;
+    case Mode::Zoom:
+        break;
     }
     PhotoView::mousePressEvent(event);
 }
 
 void EditView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (mMode == Mode::CropSelect) {
+    switch (mMode) {
+    case Mode::CropSelect:
         if (mSelecting)
             setSelection(QRect(mAnchor, pixelAt(event->position())));
         return;
-    }
-    if (mMode == Mode::PickWhite)
+    case Mode::SelectCircle:
+        if (mSelecting) {
+            const QRect box = QRect(mAnchor, pixelAt(event->position())).normalized();
+            setSelectionArea(mAreaAtPress.united(Selection::ellipse(box)));
+        }
         return;
+    case Mode::Paint:
+        if (mPainting)
+            emit strokeMoved(toPicture(event->position()));
+        return;
+    case Mode::SelectArea:
+    case Mode::PickWhite:
+        return;
+    case Mode::Zoom:
+        break;
+    }
     PhotoView::mouseMoveEvent(event);
 }
 
 void EditView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (mMode == Mode::CropSelect) {
-        if (mSelecting && event->button() == Qt::LeftButton) {
+    const bool left = event->button() == Qt::LeftButton;
+    switch (mMode) {
+    case Mode::CropSelect:
+    case Mode::SelectCircle:
+        if (mSelecting && left) {
             mSelecting = false;
             const QRect rect = QRect(mAnchor, pixelAt(event->position())).normalized();
-            // A click without a drag selects nothing.
-            setSelection(rect.width() > 1 || rect.height() > 1 ? rect : QRect());
+            const bool dragged = rect.width() > 1 || rect.height() > 1;
+            // A click without a drag selects nothing; circles add up until then, one
+            // for each eye.
+            if (mMode == Mode::CropSelect)
+                setSelection(dragged ? rect : QRect());
+            else
+                setSelectionArea(dragged ? mAreaAtPress.united(Selection::ellipse(rect))
+                                         : Selection());
         }
         return;
-    }
-    if (mMode == Mode::PickWhite) {
-        if (event->button() == Qt::LeftButton) {
+    case Mode::Paint:
+        if (mPainting && left) {
+            mPainting = false;
+            emit strokeReleased(toPicture(event->position()));
+        }
+        return;
+    case Mode::SelectArea:
+        if (left) {
+            const QPoint pixel = pixelAt(event->position());
+            setSelectionArea(picture().rect().contains(pixel)
+                                 ? Selection::similarArea(picture(), pixel, kDefaultWandTolerance)
+                                 : Selection());
+        }
+        return;
+    case Mode::PickWhite:
+        if (left) {
             const QPoint pixel = pixelAt(event->position());
             if (picture().rect().contains(pixel))
                 emit whitePicked(pixel);
         }
         return;
+    case Mode::Zoom:
+        break;
     }
     PhotoView::mouseReleaseEvent(event);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "browse/viewer/photoview.h"
+#include "editor/selection.h"
 
+#include <QLineF>
 #include <QRect>
 
-// The editor's working view: the zoomable photo view with two more ways for the mouse to
-// work, besides zooming and scrolling: dragging the rectangle to crop to, and picking the
-// pixel that should be white.
+#include <vector>
+
+// The editor's working view: the zoomable photo view with more ways for the mouse to
+// work, besides zooming and scrolling: dragging the rectangle to crop to, picking the
+// pixel that should be white, painting with the brush, and selecting an area of similar
+// colour or circles (the eyes to correct).
 
 namespace vevez::editor {
 
@@ -15,23 +20,31 @@ class EditView : public PhotoView
     Q_OBJECT
 
 public:
-    enum class Mode { Zoom, CropSelect, PickWhite };
+    enum class Mode { Zoom, CropSelect, PickWhite, Paint, SelectArea, SelectCircle };
 
     explicit EditView(QWidget* parent = nullptr);
 
     Mode mode() const { return mMode; }
     void setMode(Mode mode);
 
-    // The dragged rectangle in picture pixels; empty when there is none.
-    QRect selection() const { return mSelection; }
+    // The selection's bounds in picture pixels; empty when there is none.
+    QRect selection() const { return mArea.bounds(); }
     void setSelection(const QRect& rect);
     void clearSelection() { setSelection({}); }
+    // The selection with its soft edges (a circle, an area of similar colour).
+    const Selection& selectionArea() const { return mArea; }
+    void setSelectionArea(const Selection& area);
 
 signals:
     // A press anywhere on the view, before it does its own work.
     void pressed(Qt::MouseButton button);
     // The left button was released over this picture pixel in white-point picking.
     void whitePicked(const QPoint& pixel);
+    // Painting: the left button went down, the pointer moved with it down, it came up
+    // (points in picture pixels, not rounded).
+    void strokePressed(const QPointF& point);
+    void strokeMoved(const QPointF& point);
+    void strokeReleased(const QPointF& point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,10 +55,15 @@ protected:
 private:
     QPoint pixelAt(const QPointF& viewPoint) const;
 
+    void makeOutline();
+
     Mode mMode = Mode::Zoom;
-    QRect mSelection;
+    Selection mArea;
+    Selection mAreaAtPress;       // circles add to what was selected before the drag
+    std::vector<QLineF> mOutline; // a masked selection's border, in picture pixels
     QPoint mAnchor;
     bool mSelecting = false;
+    bool mPainting = false;
 };
 
 } // namespace vevez::editor

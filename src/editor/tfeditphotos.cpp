@@ -7,6 +7,7 @@
 #include "browse/viewer/viewericons.h"
 #include "browse/viewer/viewerstate.h"
 #include "core/settings.h"
+#include "editor/brushespanel.h"
 #include "editor/editorbar.h"
 #include "editor/editorrules.h"
 #include "editor/editview.h"
@@ -421,6 +422,9 @@ QWidget* TFEditPhotos::buildRightColumn()
     layerList->setWordWrap(true);
     layers->addWidget(layerList);
     layers->addStretch();
+    mBrushes = new BrushesPanel(*this);
+    TS_Pinceis = mBrushes->TS_Pinceis;
+    PageC_Right->addTab(TS_Pinceis, QStringLiteral("Pincéis"));
     TS_Canais = tab(PageC_Right, "TS_Canais", QStringLiteral("Canais"));
     auto* channels = new QVBoxLayout(TS_Canais);
     const QString hsvTabs[3] = {"Canal \"H\"", "Canal \"S\"", "Canal \"V\""};
@@ -450,6 +454,7 @@ QWidget* TFEditPhotos::buildRightColumn()
     connect(PageHSV, &QTabWidget::currentChanged, this, fitChannels);
     connect(PageRGB, &QTabWidget::currentChanged, this, fitChannels);
     PageC_Right->setCurrentWidget(TS_Camadas);
+    connect(PageC_Right, &QTabWidget::currentChanged, mBrushes, &BrushesPanel::PageC_RightChange);
     layout->addWidget(PageC_Right);
     return PanelRight;
 }

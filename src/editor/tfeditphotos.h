@@ -38,6 +38,7 @@ class PhotoView;
 
 namespace vevez::editor {
 
+class BrushesPanel;
 class EditView;
 class EditorBar;
 struct EffectsControls;
@@ -105,7 +106,7 @@ public:
     EditorBar *JvXEfeitos = nullptr, *JvXSizes = nullptr, *JvXSave = nullptr;
     QTabWidget *PageEfeitos = nullptr, *PageRes = nullptr, *PageC_Right = nullptr;
     QWidget *TSResize = nullptr, *TSCut = nullptr, *TSRotateFree = nullptr, *TS_Camadas = nullptr,
-            *TS_Canais = nullptr;
+            *TS_Canais = nullptr, *TS_Pinceis = nullptr;
     QLineEdit *edResAltura = nullptr, *edResLargura = nullptr, *edGraus = nullptr, *edDPI = nullptr;
     QCheckBox *cbResProp = nullptr, *cbAreaCorte = nullptr;
     QComboBox* dxResFilter = nullptr;
@@ -124,6 +125,8 @@ public:
 
     // Effects controls and commands (the "Efeitos" bar and menu).
     EffectsControls& effects() { return *mEffects; }
+    // The "Pincéis" tab: tools, brush and red-eye correction.
+    BrushesPanel& brushes() { return *mBrushes; }
 
 public slots:
     void btUndoClick();
@@ -154,6 +157,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class BrushesPanel; // drives the document, the view and the undo buttons
+
     void buildWindow();
     QWidget* buildLeftColumn();
     QWidget* buildRightColumn();
@@ -186,6 +191,7 @@ private:
     EditorServices mServices;
     std::unique_ptr<EditDocument> mDoc;
     std::unique_ptr<EffectsControls> mEffects;
+    BrushesPanel* mBrushes = nullptr; // a child of the window
     std::function<void(const QString&)> mErrorReporter;
     std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)>
         mQuestion;

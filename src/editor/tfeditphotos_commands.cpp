@@ -11,6 +11,7 @@
 #include "core/formats.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "editor/brushespanel.h"
 #include "editor/editorbar.h"
 #include "editor/editorrules.h"
 #include "editor/editview.h"
@@ -141,6 +142,7 @@ void TFEditPhotos::loadPhoto(bool first)
         openBar(JvXSave);
         btSavePhotoClick();
     }
+    mBrushes->finishStroke();
     mLoading = true;
     PBar->show();
     const QString path = currentFile();
@@ -338,6 +340,7 @@ bool TFEditPhotos::runOperation(
 {
     if (mDoc->image().isNull())
         return false;
+    mBrushes->finishStroke();
     PBar->setValue(0);
     PBar->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -356,6 +359,7 @@ bool TFEditPhotos::runOperation(
 
 void TFEditPhotos::btUndoClick()
 {
+    mBrushes->finishStroke();
     if (!mDoc->undo())
         return;
     showWorkingImage();
@@ -365,6 +369,7 @@ void TFEditPhotos::btUndoClick()
 
 void TFEditPhotos::btRedoClick()
 {
+    mBrushes->finishStroke();
     if (!mDoc->redo())
         return;
     showWorkingImage();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vevez {
 namespace {
@@ -58,6 +59,55 @@ void PhotoView::setPicture(const QImage& picture, const QImage& fitted)
 void PhotoView::replacePicture(const QImage& picture)
 {
     setPicture(picture);
+}
+
+void PhotoView::updatePictureRect(const QPoint& at, const QImage& pixels)
+{
+    const QRect area = QRect(at, pixels.size()) & mPicture.rect();
+    if (area.isEmpty())
+        return;
+    const QImage patch =
+        pixels.format() == mPicture.format() ? pixels : pixels.convertToFormat(mPicture.format());
+    const int bytes = patch.depth() / 8;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(mPicture.scanLine(y) + area.left() * bytes,
+                    patch.constScanLine(y - at.y()) + (area.left() - at.x()) * bytes,
+                    size_t(area.width()) * size_t(bytes));
+    mFitted = QImage(); // a reduced copy made ahead no longer matches
+
+    // How far a changed pixel shows through the filter's kernel, in picture pixels.
+    const double reach = FilterSupport(mFilter) * std::max(1.0, 1.0 / std::min(mZoom, 1.0)) + 2;
+    if (!mCache.isNull() && mCacheSource.width() > 0 && mCacheSource.height() > 0) {
+        // Redo that part of the scaled cache, from a piece of the picture just large
+        // enough for it.
+        const double sx = mCacheSize.width() / mCacheSource.width();
+        const double sy = mCacheSize.height() / mCacheSource.height();
+        const QRectF changed = QRectF(area).adjusted(-reach, -reach, reach, reach);
+        const int tx0 = std::max(0, int(std::floor((changed.left() - mCacheSource.left()) * sx)));
+        const int ty0 = std::max(0, int(std::floor((changed.top() - mCacheSource.top()) * sy)));
+        const int tx1 = std::min(mCacheSize.width(),
+                                 int(std::ceil((changed.right() - mCacheSource.left()) * sx)));
+        const int ty1 = std::min(mCacheSize.height(),
+                                 int(std::ceil((changed.bottom() - mCacheSource.top()) * sy)));
+        if (tx1 > tx0 && ty1 > ty0) {
+            const QRectF source(mCacheSource.left() + tx0 / sx, mCacheSource.top() + ty0 / sy,
+                                (tx1 - tx0) / sx, (ty1 - ty0) / sy);
+            const QRect piece =
+                source.adjusted(-reach, -reach, reach, reach).toAlignedRect() & mPicture.rect();
+            const QImage part =
+                ResampleRect(mPicture.copy(piece), source.translated(-QPointF(piece.topLeft())),
+                             QSize(tx1 - tx0, ty1 - ty0), mFilter);
+            if (!part.isNull()) {
+                QPainter painter(&mCache);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(QPoint(tx0, ty0), part);
+            }
+        }
+    }
+    const QRectF reached = QRectF(area).adjusted(-reach, -reach, reach, reach);
+    update(QRectF(fromPicture(reached.topLeft()), fromPicture(reached.bottomRight()))
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1));
 }
 
 void PhotoView::clear()

@@ -24,6 +24,10 @@ public:
     void setPicture(const QImage& picture, const QImage& fitted = {});
     // Replaces the picture with a changed copy of itself (rotated, adjusted).
     void replacePicture(const QImage& picture);
+    // Puts `pixels` over the picture with its top-left at `at` and redraws only where that
+    // shows: a brush changes a little at a time of a large photo, and neither the whole
+    // picture nor the whole scaled view is made again for it.
+    void updatePictureRect(const QPoint& at, const QImage& pixels);
     const QImage& picture() const { return mPicture; }
     void clear();
 
