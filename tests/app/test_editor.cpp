@@ -9,13 +9,19 @@
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "catalogue/catalogue.h"
+#include "editor/brushespanel.h"
+#include "editor/editview.h"
 #include "editor/tfeditphotos.h"
 #include "support/tempdir.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QMouseEvent>
+#include <QSlider>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -172,4 +178,92 @@ TEST_F(EditorJourney, TheEditMenuOpensTheEditorAndCancellingWritesNothing)
     EXPECT_TRUE(opened);
     EXPECT_TRUE(mShown.contains("Gravar alterações?"));
     EXPECT_EQ(QDir(mFolder).entryList(QDir::Files), QStringList{"IMG_0001.jpg"});
+}
+
+TEST_F(EditorJourney, PaintAStrokeUndoRedoAndSaveOnlyThePaintedPixelsChange)
+{
+    // A lossless photo, so the saved file can be compared pixel by pixel.
+    const QImage photo = QImageReader(mPhoto).read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(photo.save(QDir(mFolder).filePath("praia.png")));
+    mWindow->OpenFolder(mFolder);
+    ASSERT_TRUE(WaitFor([this] {
+        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 2;
+    }));
+    auto* model = mWindow->IVThumb->thumbModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row).data(ThumbModel::FileNameRole).toString().contains("praia"))
+            mWindow->IVThumb->selectionModel()->setCurrentIndex(
+                model->index(row), QItemSelectionModel::ClearAndSelect);
+
+    const QLineF path(photo.width() * 0.1, photo.height() * 0.6, photo.width() * 0.9,
+                      photo.height() * 0.4);
+    const int radius = 8;
+    bool undone = false, redone = false;
+    WhenEditorOpens([&](editor::TFEditPhotos& editor) {
+        editor.PageC_Right->setCurrentWidget(editor.TS_Pinceis);
+        editor::BrushesPanel& brushes = editor.brushes();
+        brushes.PageC_PinceisMode->setCurrentWidget(brushes.TS_Retocar);
+        brushes.PageC_PinceisMode->setCurrentWidget(brushes.TS_Cor);
+        brushes.SpinEdit_BrushRadius->setValue(radius);
+        brushes.SpinEdit_BrushFeather->setValue(0);
+        brushes.ComboBox_BlendMode1->setCurrentIndex(0);
+        // The press, a few far-apart movements and the release, as the mouse gives them.
+        editor::EditView* view = editor.IEViewEdit;
+        auto send = [view](QEvent::Type type, const QPointF& picturePoint) {
+            const QPointF at = view->fromPicture(picturePoint);
+            QMouseEvent event(type, at, view->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        send(QEvent::MouseButtonPress, path.p1());
+        for (double t : {0.3, 0.7, 1.0})
+            send(QEvent::MouseMove, path.pointAt(t));
+        send(QEvent::MouseButtonRelease, path.p2());
+        WaitFor([&] { return brushes.engineIdle(); });
+        const QImage painted = editor.document().image();
+        editor.btUndo->click();
+        undone = editor.document().image() == photo;
+        editor.btRedo->click();
+        redone = editor.document().image() == painted;
+        editor.findChild<QAction*>("mnuGravar")->trigger();
+        editor.close();
+    });
+    mWindow->btEditPhoto->click();
+    EXPECT_TRUE(undone);
+    EXPECT_TRUE(redone);
+
+    EXPECT_EQ(mProposed, "praia_1.png");
+    const QString saved = QDir(mFolder).filePath("praia_1.png");
+    const QImage result = QImageReader(saved).read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(result.size(), photo.size());
+    // Unchanged away from the stroke; changed all along it.
+    int changedNearPath = 0;
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            const QPointF p(x, y);
+            const QPointF d = path.p2() - path.p1();
+            const double t = std::clamp(
+                QPointF::dotProduct(p - path.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+            const QPointF q = path.pointAt(t) - p;
+            const double distance = std::hypot(q.x(), q.y());
+            if (distance > radius + 2)
+                ASSERT_EQ(result.pixel(x, y), photo.pixel(x, y)) << x << "," << y;
+            else if (distance < radius - 1)
+                changedNearPath += result.pixel(x, y) != photo.pixel(x, y);
+        }
+    }
+    EXPECT_GT(changedNearPath, int(path.length()) * radius);
+
+    // The listing shows the new photo and the catalogue holds its row.
+    ASSERT_TRUE(WaitFor([this] {
+        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 3;
+    }));
+    QSqlQuery row(mWindow->catalogue().database());
+    row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
+    row.addBindValue("praia_1.png");
+    ASSERT_TRUE(row.exec());
+    ASSERT_TRUE(row.next());
+    EXPECT_GT(row.value(0).toInt(), 100);
 }
