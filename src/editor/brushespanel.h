@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -99,6 +100,9 @@ private:
     void buildModeTabs();
     void buildToolBar();
     void PageC_PinceisModeChange();
+    QWidget* buildModeRows();
+    void placeModeButtons();
+    void widenColumn();
     void setSwatch(const QColor& colour);
     QImage readPicture(PhotoView* into);
     void StartStroke(const QPointF& at);
@@ -116,6 +120,8 @@ private:
     QColor mColour = Qt::red;
     QImage mTexture, mClone;
     QPoint mCloneOrigin{-1, -1};
+    // The mode tabs' own tab row is replaced by these, in rows that fit the column.
+    std::vector<QToolButton*> mModeButtons;
     DocumentStroke mStroke;
     QTimer mDrain;
 };

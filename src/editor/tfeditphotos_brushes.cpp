@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,11 +23,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 
 namespace vevez::editor {
 
@@ -214,6 +216,7 @@ void BrushesPanel::buildPage()
     layout->addWidget(Panel5);
 
     buildModeTabs();
+    layout->addWidget(buildModeRows());
     layout->addWidget(PageC_PinceisMode, 1);
     buildToolBar();
     layout->addWidget(ToolBar1);
@@ -332,6 +335,74 @@ void BrushesPanel::buildModeTabs()
             &BrushesPanel::PageC_PinceisModeChange);
 }
 
+QWidget* BrushesPanel::buildModeRows()
+{
+    // The six mode tabs in rows of three: one row of tabs would not fit the column.
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("PageC_PinceisModeTabs"));
+    rows->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid #9a9a9a; border-bottom: none; padding: 2px 4px;"
+        " background: #dcdcdc; }"
+        "QToolButton:checked { background: white; font-weight: bold; }"));
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    auto* group = new QButtonGroup(rows);
+    for (int i = 0; i < PageC_PinceisMode->count(); ++i) {
+        auto* b = new QToolButton;
+        b->setObjectName(PageC_PinceisMode->widget(i)->objectName() + QStringLiteral("_Tab"));
+        b->setText(PageC_PinceisMode->tabText(i));
+        b->setCheckable(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        group->addButton(b, i);
+        mModeButtons.push_back(b);
+    }
+    PageC_PinceisMode->tabBar()->hide();
+    placeModeButtons();
+    mModeButtons[size_t(PageC_PinceisMode->currentIndex())]->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, PageC_PinceisMode, &QTabWidget::setCurrentIndex);
+    connect(PageC_PinceisMode, &QTabWidget::currentChanged, this,
+            [this](int index) { mModeButtons[size_t(index)]->setChecked(true); });
+    return rows;
+}
+
+void BrushesPanel::placeModeButtons()
+{
+    // The shown ones only, so a hidden tab leaves no hole in its row.
+    auto* grid = static_cast<QGridLayout*>(mModeButtons.front()->parentWidget()->layout());
+    int place = 0;
+    for (size_t i = 0; i < mModeButtons.size(); ++i) {
+        QToolButton* b = mModeButtons[i];
+        grid->removeWidget(b);
+        if (PageC_PinceisMode->isTabVisible(int(i))) {
+            grid->addWidget(b, place / 3, place % 3);
+            b->show();
+            ++place;
+        } else {
+            b->hide();
+        }
+    }
+}
+
+void BrushesPanel::widenColumn()
+{
+    // The column is narrow for the brush controls: it grows to show them whole, taking
+    // the room from the pictures in the middle.
+    QWidget* column = mWindow.PageC_Right->parentWidget();
+    auto* splitter = column ? qobject_cast<QSplitter*>(column->parentWidget()) : nullptr;
+    if (!splitter)
+        return;
+    const int need = TS_Pinceis->sizeHint().width() + (column->width() - TS_Pinceis->width());
+    QList<int> sizes = splitter->sizes();
+    const int at = splitter->indexOf(column);
+    if (at < 1 || sizes[at] >= need)
+        return;
+    const int more = std::min(need - sizes[at], std::max(0, sizes[at - 1] - 250));
+    sizes[at] += more;
+    sizes[at - 1] -= more;
+    splitter->setSizes(sizes);
+}
+
 void BrushesPanel::buildToolBar()
 {
     ToolBar1 = new QToolBar;
@@ -416,10 +487,13 @@ void BrushesPanel::applyToolToView()
 void BrushesPanel::PageC_RightChange()
 {
     // "Apagar" works on the transparency of a layer above the photo.
-    PageC_PinceisMode->setTabVisible(PageC_PinceisMode->indexOf(TS_Apagar),
-                                     mWindow.document().currentLayer() > 0);
+    const int erase = PageC_PinceisMode->indexOf(TS_Apagar);
+    PageC_PinceisMode->setTabVisible(erase, mWindow.document().currentLayer() > 0);
+    placeModeButtons();
     EditView* view = mWindow.IEViewEdit;
-    if (mWindow.PageC_Right->currentWidget() != TS_Pinceis) {
+    if (mWindow.PageC_Right->currentWidget() == TS_Pinceis)
+        widenColumn();
+    else {
         // Leaving the tab gives the mouse back to zooming (or to the crop it was set to).
         const EditView::Mode mode = view->mode();
         if (mode == EditView::Mode::Paint || mode == EditView::Mode::SelectArea ||
