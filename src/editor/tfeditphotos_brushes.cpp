@@ -349,7 +349,7 @@ QWidget* BrushesPanel::buildModeRows()
     grid->setSpacing(0);
     auto* group = new QButtonGroup(rows);
     for (int i = 0; i < PageC_PinceisMode->count(); ++i) {
-        auto* b = new QToolButton;
+        auto* b = new QToolButton(rows);
         b->setObjectName(PageC_PinceisMode->widget(i)->objectName() + QStringLiteral("_Tab"));
         b->setText(PageC_PinceisMode->tabText(i));
         b->setCheckable(true);
