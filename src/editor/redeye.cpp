@@ -6,20 +6,22 @@ namespace vevez::editor {
 
 namespace {
 
-// Below this redness nothing changes (skin sits around 0.3); from the upper one on the
-// correction is whole.
-constexpr double kRednessFrom = 0.4;
-constexpr double kRednessFull = 0.6;
+// Below this redness nothing changes (skin sits around 0.2, a brown iris around 0.35);
+// from the upper one on the correction is whole.
+constexpr double kRednessFrom = kRedEyeFrom;
+constexpr double kRednessFull = 0.65;
 
 } // namespace
 
 double Redness(QRgb pixel)
 {
+    // Against the stronger of the other two, so that orange and brown, where green follows
+    // red closely, do not count as red.
     const int red = qRed(pixel);
-    const double others = (qGreen(pixel) + qBlue(pixel)) / 2.0;
-    if (red <= others || red == 0)
+    const int others = std::max(qGreen(pixel), qBlue(pixel));
+    if (red <= others)
         return 0;
-    return (red - others) / red;
+    return double(red - others) / red;
 }
 
 qint64 RemoveRedEyes(QImage& image, const Selection& selection)

@@ -8,11 +8,14 @@
 // clearly dominates is brought down towards the mean of its green and blue, the more the
 // redder the pixel, so that the flash's red pupil turns dark and the skin and iris around
 // it, whose red leads only a little, stay as they were.
+//
+// Pixels less red than kRedEyeFrom are never changed.
 
 namespace vevez::editor {
 
-// How red a pixel is, 0 (red no stronger than the mean of green and blue) to 1 (pure red).
+// How red a pixel is, 0 (red no stronger than green or blue) to 1 (pure red).
 double Redness(QRgb pixel);
+inline constexpr double kRedEyeFrom = 0.45;
 
 // Corrects the pixels of `image` (RGB32 or ARGB32) inside `selection`, weighted by its
 // coverage. Returns how many pixels changed.

@@ -270,7 +270,7 @@ TEST_F(BrushesTest, RedEyeCorrectionChangesOnlyRedPixelsInsideTheMarkedCircle)
             if (now == was)
                 continue;
             ASSERT_GT(circle.coverage(x, y), 0) << x << "," << y;
-            ASSERT_GT(Redness(was), 0.4) << x << "," << y;
+            ASSERT_GT(Redness(was), kRedEyeFrom) << x << "," << y;
             ASSERT_LT(qRed(now), qRed(was));
             ++corrected;
         }

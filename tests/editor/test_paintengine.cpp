@@ -325,7 +325,7 @@ TEST(Selection, SimilarAreaTakesTheConnectedSimilarPixelsOnly)
 
 TEST(RedEye, ChangesOnlyRedPixelsInsideTheSelection)
 {
-    const QRgb pupil = qRgb(210, 40, 35), skin = qRgb(225, 170, 140), iris = qRgb(60, 90, 120);
+    const QRgb pupil = qRgb(210, 40, 35), skin = qRgb(225, 170, 140), iris = qRgb(90, 58, 32);
     QImage image = Plain(80, 40, skin);
     for (int y = 10; y < 30; ++y)
         for (int x = 10; x < 30; ++x)
