@@ -86,6 +86,54 @@ QPixmap LayerThumbnail(const QImage& picture)
     return out;
 }
 
+// The same picture whether its row is selected or not: a selected row would otherwise
+// tint a thumbnail and make it look like another picture.
+QIcon Untinted(const QPixmap& pixmap)
+{
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    return icon;
+}
+
+// The pictures of the layer buttons that the style has no standard icon for.
+enum class LayerGlyph { Duplicate, Empty, Merge };
+QIcon LayerIcon(LayerGlyph glyph)
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(30, 40, 90), paper(255, 255, 255), tint(150, 190, 240);
+    p.setPen(QPen(ink, 1.2));
+    switch (glyph) {
+    case LayerGlyph::Duplicate: // a sheet with its copy in front
+        p.setBrush(tint);
+        p.drawRect(QRectF(2.5, 2.5, 11, 11));
+        p.setBrush(paper);
+        p.drawRect(QRectF(6.5, 6.5, 11, 11));
+        break;
+    case LayerGlyph::Empty: // a clear sheet, and a plus
+        p.setPen(QPen(ink, 1.2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(2.5, 4.5, 12, 12));
+        p.setPen(QPen(QColor(0, 130, 40), 2.2));
+        p.drawLine(QPointF(15, 1.5), QPointF(15, 8.5));
+        p.drawLine(QPointF(11.5, 5), QPointF(18.5, 5));
+        break;
+    case LayerGlyph::Merge: // two sheets pressed into one
+        p.setBrush(tint);
+        p.drawRect(QRectF(2.5, 1.5, 15, 3));
+        p.drawRect(QRectF(2.5, 6.5, 15, 3));
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(6, 11), QPointF(14, 11), QPointF(10, 15)}));
+        p.setBrush(paper);
+        p.drawRect(QRectF(2.5, 15.5, 15, 3));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
 // An opaque alpha plane for a picture that has none, so that erasing can work on it.
 QImage WithAlpha(const QImage& picture)
 {
@@ -113,13 +161,13 @@ void TFEditPhotos::buildLayersTab()
     layout->setContentsMargins(4, 4, 4, 4);
     QStyle* style = this->style();
     btDuplLayer = layerButton("btDuplLayer", QStringLiteral("Duplicar camada"),
-                              style->standardIcon(QStyle::SP_FileDialogDetailedView));
+                              LayerIcon(LayerGlyph::Duplicate));
     btNewLayer = layerButton("btNewLayer", QStringLiteral("Nova camada vazia"),
-                             style->standardIcon(QStyle::SP_FileIcon));
+                             LayerIcon(LayerGlyph::Empty));
     btLayerFile = layerButton("btLayerFile", QStringLiteral("Nova camada de um ficheiro"),
                               style->standardIcon(QStyle::SP_DialogOpenButton));
     btMergeLayers = layerButton("btMergeLayers", QStringLiteral("Juntar camadas"),
-                                style->standardIcon(QStyle::SP_TitleBarShadeButton));
+                                LayerIcon(LayerGlyph::Merge));
     btLayerDelete = layerButton("btLayerDelete", QStringLiteral("Eliminar camada seleccionada"),
                                 style->standardIcon(QStyle::SP_TrashIcon));
     auto* top = new QHBoxLayout;
@@ -135,6 +183,8 @@ void TFEditPhotos::buildLayersTab()
     for (int i = 0; i < kBlendModeCount; ++i)
         cbLayerOper->addItem(BlendModeName(BlendMode(i)));
     cbLayerOper->setMaxVisibleItems(20);
+    // Some styles show every entry at once; 38 of them would cover the screen.
+    cbLayerOper->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     layout->addWidget(cbLayerOper);
 
     auto* transparencyLabel = new QLabel(QStringLiteral("Transparência da camada actual"));
@@ -240,7 +290,7 @@ void TFEditPhotos::RebuildLayerGrid()
         const Layer& layer = mDoc->layer(n);
         grdLayers->setRowHeight(n, kRowHeight);
         auto* eye = new QTableWidgetItem;
-        eye->setData(Qt::DecorationRole, EyePicture(layer.visible));
+        eye->setData(Qt::DecorationRole, Untinted(EyePicture(layer.visible)));
         eye->setData(Qt::UserRole, layer.visible);
         grdLayers->setItem(n, 0, eye);
         // Thumbnails are remade only for pictures that changed since the last time.
@@ -250,7 +300,7 @@ void TFEditPhotos::RebuildLayerGrid()
         if (old && old->data(Qt::UserRole).toLongLong() == key)
             thumb->setData(Qt::DecorationRole, old->data(Qt::DecorationRole));
         else
-            thumb->setData(Qt::DecorationRole, LayerThumbnail(layer.image));
+            thumb->setData(Qt::DecorationRole, Untinted(LayerThumbnail(layer.image)));
         thumb->setData(Qt::UserRole, key);
         thumb->setToolTip(layer.name);
         grdLayers->setItem(n, 1, thumb);
@@ -330,13 +380,13 @@ void TFEditPhotos::mnuLayerEmptyClick()
 void TFEditPhotos::mnuLayerFileClick()
 {
     if (!mServices.chooseLayerFile) {
-        mServices.chooseLayerFile = [](QWidget* parent) {
+        mServices.chooseLayerFile = [this](QWidget* parent) {
             QStringList patterns;
             for (const QString& slot : SupportedExtensionTable())
                 if (slot.startsWith(u'.') && !patterns.contains(u'*' + slot.toLower()))
                     patterns << u'*' + slot.toLower();
             return QFileDialog::getOpenFileName(
-                parent, QStringLiteral("Abrir imagem"), QString(),
+                parent, QStringLiteral("Abrir imagem"), QFileInfo(currentFile()).absolutePath(),
                 QStringLiteral("Imagens (%1);;Todos os ficheiros (*)").arg(patterns.join(u' ')));
         };
     }
@@ -436,7 +486,7 @@ void TFEditPhotos::grdLayersClickCell(int row, int column)
         Layer& layer = mDoc->layer(row);
         layer.visible = !layer.visible;
         if (auto* eye = grdLayers->item(row, 0)) {
-            eye->setData(Qt::DecorationRole, EyePicture(layer.visible));
+            eye->setData(Qt::DecorationRole, Untinted(EyePicture(layer.visible)));
             eye->setData(Qt::UserRole, layer.visible);
         }
     }
