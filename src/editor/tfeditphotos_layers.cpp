@@ -244,7 +244,8 @@ void TFEditPhotos::buildLayersTab()
     connect(mRedraw, &QTimer::timeout, this, &TFEditPhotos::showWorkingImage);
 
     connect(IEViewEdit, &EditView::layerMoved, this, [this](const QPoint& offset) {
-        if (mDoc->image().isNull())
+        // Layer 0 is the canvas the others are placed on; it stays where it is.
+        if (mDoc->image().isNull() || mDoc->currentLayer() == 0)
             return;
         mDoc->moveCurrentTo(mDoc->layer(mDoc->currentLayer()).position + offset);
         showWorkingImage();
@@ -311,6 +312,9 @@ void TFEditPhotos::RebuildLayerGrid()
     grdLayers->selectRow(mDoc->currentLayer());
     btLayerDelete->setEnabled(count >= 2);
     mnuDelLayer->setEnabled(count >= 2);
+    // With the photo alone there is nothing to move: the mouse zooms again.
+    if (count == 1 && IEViewEdit->mode() == EditView::Mode::MoveLayer)
+        IEViewEdit->setMode(EditView::Mode::Zoom);
     const Layer& current = mDoc->layer(mDoc->currentLayer());
     IEViewEdit->setLayerFrame(
         mDoc->currentLayer() == 0

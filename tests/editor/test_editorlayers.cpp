@@ -257,6 +257,17 @@ TEST_F(EditorLayersTest, DraggingMovesTheCurrentLayerAsOneUndoStep)
     ASSERT_TRUE(w().btUndo->isEnabled());
     w().btUndo->click();
     EXPECT_EQ(doc().layer(1).position, QPoint(0, 0));
+
+    // The photo layer is the canvas: a drag on it moves nothing.
+    w().grdLayersClickCell(0, 1);
+    QTest::mousePress(w().IEViewEdit, Qt::LeftButton, {}, start);
+    QTest::mouseMove(w().IEViewEdit, start + QPoint(30, 12));
+    QTest::mouseRelease(w().IEViewEdit, Qt::LeftButton, {}, start + QPoint(30, 12));
+    EXPECT_EQ(doc().layer(0).position, QPoint(0, 0));
+    // Back to the photo alone, the mouse zooms again.
+    w().grdLayersClickCell(1, 1);
+    w().btLayerDelete->click();
+    EXPECT_EQ(w().IEViewEdit->mode(), EditView::Mode::Zoom);
 }
 
 TEST_F(EditorLayersTest, LayerFilesThatCannotBeReadAddNothing)
