@@ -50,6 +50,9 @@ editor::EditorServices servicesFor(TFMain& main)
     if (main.catalogue().isOpen())
         services.catalogue = main.catalogue().database();
     services.spillFolder = main.TempFolder();
+    services.sharePhoto = [&main](QWidget* parent, const QString& file) {
+        SendFilesByMail(main, {file}, parent);
+    };
     services.software = QStringLiteral("Vevez %1").arg(QCoreApplication::applicationVersion());
     return services;
 }
