@@ -12,6 +12,7 @@
 #include "music/musicpanel.h"
 #include "sharing/sharefiling.h"
 #include "sharing/sharenames.h"
+#include "sharing/tfhintcheckmail.h"
 #include "sharing/tfsendmail.h"
 
 #include "mailservers.h"
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -737,6 +739,43 @@ TEST_F(SharingWindowTest, TheEditorSharesThePhotoItEdits)
     EXPECT_EQ(Md5Of(photo), Md5Of(kFixtures + QStringLiteral("/Reagan.jpg")))
         << "the photo itself is untouched";
     SetEditorSaveChooser({});
+}
+
+} // namespace
+
+namespace {
+
+// The mail notice draws its own caption (no window manager adds buttons to it), rises to
+// its full height at the bottom right of the screen, and none of its texts and buttons
+// overlap or leave it.
+TEST_F(SharingWindowTest, TheMailNoticeRisesFramelessWithRoomForItsTexts)
+{
+    TFHint_CheckMail notice(path(QStringLiteral("VEVEZ.INI")), 12);
+    EXPECT_TRUE(notice.windowFlags().testFlag(Qt::FramelessWindowHint));
+    ASSERT_NE(notice.lbCaption, nullptr);
+    EXPECT_EQ(notice.lbCaption->text(), QStringLiteral("Aviso de Correio!"));
+    notice.show();
+    EXPECT_EQ(notice.height(), 30) << "it starts low";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.height() == 150; }, 5000));
+    EXPECT_EQ(notice.lbTot->text(), QStringLiteral("12"));
+    EXPECT_EQ(notice.lbTxt->text(), QStringLiteral("Mensagens de Correio novas!"));
+    const QRect screen = notice.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(notice.geometry()));
+    EXPECT_GT(notice.geometry().bottom(), screen.bottom() - 20) << "at the bottom";
+    QTest::qWait(50);
+    const QList<QWidget*> parts = {notice.lbCaption, notice.lbTot, notice.lbTxt, notice.btView,
+                                   notice.btOK};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QRect a = parts[i]->geometry();
+        EXPECT_TRUE(notice.rect().contains(a)) << parts[i]->objectName().toStdString();
+        EXPECT_GE(a.width(), parts[i]->sizeHint().width()) << parts[i]->objectName().toStdString();
+        for (qsizetype j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(a.intersects(parts[j]->geometry()))
+                << parts[i]->objectName().toStdString() << " / "
+                << parts[j]->objectName().toStdString();
+    }
+    notice.btOK->click();
+    EXPECT_FALSE(notice.isVisible());
 }
 
 } // namespace
