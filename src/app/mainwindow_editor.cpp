@@ -52,6 +52,9 @@ editor::EditorServices servicesFor(TFMain& main)
         services.catalogue = main.catalogue().database();
     services.spillFolder = main.TempFolder();
     services.pluginsFolder = QDir(main.ProgramFolderPath()).filePath(QStringLiteral("plugins"));
+    services.sharePhoto = [&main](QWidget* parent, const QString& file) {
+        SendFilesByMail(main, {file}, parent);
+    };
     services.software = QStringLiteral("Vevez %1").arg(QCoreApplication::applicationVersion());
     return services;
 }

@@ -505,6 +505,9 @@ void TFEditPhotos::buildMenus()
     QMenu* classify = MainMenu1->addMenu(QStringLiteral("Classificar"));
     MnuFavoritas = classify->addMenu(QStringLiteral("Adicionar às Favoritas"));
     MnuFavoritas->setObjectName(QStringLiteral("MnuFavoritas"));
+    mnuPartilhar = classify->addAction(QStringLiteral("Partilhar"));
+    mnuPartilhar->setObjectName(QStringLiteral("mnuPartilhar"));
+    connect(mnuPartilhar, &QAction::triggered, this, &TFEditPhotos::mnuPartilharClick);
 }
 
 void TFEditPhotos::fillFavouriteMenu(QMenu* menu, bool withProgress)

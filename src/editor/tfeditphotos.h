@@ -67,6 +67,8 @@ struct EditorServices
     std::function<QString(QWidget* parent)> chooseLayerFile;
     // The "plugins" folder of the home folder; by default the one beside IniFileName.
     QString pluginsFolder;
+    // "Classificar" -> "Partilhar": sends the photo file by e-mail (the send dialog).
+    std::function<void(QWidget* parent, const QString& file)> sharePhoto;
 };
 
 // "Editar fotos": one photo changed with undo and redo, saved under a new name.
@@ -87,6 +89,8 @@ public:
     bool StayOnTop = false;
     bool FastRaw = false;
     bool Saved = false;
+    QString SavedFile; // the last file written, and the photo it was made from
+    QString SavedFrom;
 
     // Message boxes go through these; tests answer them instead of a person.
     void setErrorReporter(std::function<void(const QString&)> reporter);
@@ -126,7 +130,8 @@ public:
     QTabWidget *PageHSV = nullptr, *PageRGB = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu *PopMnuFav = nullptr, *MnuFavoritas = nullptr, *Efeitos1 = nullptr;
-    QAction *mnuGravar = nullptr, *mnuFull_RAW = nullptr, *PasteClipboard = nullptr;
+    QAction *mnuGravar = nullptr, *mnuFull_RAW = nullptr, *PasteClipboard = nullptr,
+            *mnuPartilhar = nullptr;
     QTimer* TimerFit = nullptr;
 
     // Effects controls and commands (the "Efeitos" bar and menu).
@@ -163,6 +168,8 @@ public slots:
     void PasteClipboardClick();
     void mnuFull_RAWClick();
     void TimerFitTimer();
+    // Sends the photo by e-mail: the version saved from it, or the photo itself.
+    void mnuPartilharClick();
     // Loads the previous or next photo of the list.
     void stepPhoto(bool forward);
     // Escape and a caller's close request ask about unsaved changes first.
