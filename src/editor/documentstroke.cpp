@@ -20,7 +20,7 @@ bool DocumentStroke::begin(EditDocument& document, const BrushSettings& settings
         layer.restoreAlpha = AlphaPlane(layer.image);
     const QImage before = layer.image;
     document.apply(before.copy());
-    mOffset = layer.position;
+    mOffset = layer.position - document.layer(0).position;
     return mEngine.begin(&document.layer(current).image, before, settings,
                          selection.translated(-mOffset), layer.restoreAlpha, at - mOffset);
 }
@@ -52,6 +52,7 @@ QImage CompositeArea(const EditDocument& document, const QRect& area)
     EditDocument piece;
     Layer base = document.layer(0);
     base.image = base.image.copy(inside);
+    base.position = {};
     base.restoreAlpha = QImage();
     piece.loadPhoto(base.image);
     piece.layer(0) = base;

@@ -41,11 +41,22 @@ void EditView::setMode(Mode mode)
     case Mode::PickWhite:
         setCursor(Qt::PointingHandCursor);
         break;
+    case Mode::MoveLayer:
+        setCursor(Qt::SizeAllCursor);
+        break;
     case Mode::Zoom:
         unsetCursor();
         setZoom(zoom()); // puts the magnifier or hand back
         break;
     }
+}
+
+void EditView::setLayerFrame(const QRect& frame)
+{
+    mLayerFrame = frame;
+    mDragging = false;
+    mDragOffset = {};
+    update();
 }
 
 void EditView::setSelection(const QRect& rect)
@@ -114,6 +125,16 @@ QPoint EditView::pixelAt(const QPointF& viewPoint) const
 void EditView::paintEvent(QPaintEvent* event)
 {
     PhotoView::paintEvent(event);
+    if (mMode == Mode::MoveLayer && !mLayerFrame.isEmpty()) {
+        // The layer's outline, following the pointer while it is dragged; the picture
+        // itself is combined again once, when the drag ends.
+        QPainter painter(this);
+        const QRect frame = mLayerFrame.translated(mDragOffset);
+        const QRectF shown(fromPicture(frame.topLeft()),
+                           fromPicture(frame.bottomRight() + QPoint(1, 1)));
+        painter.setPen(QPen(QColor(255, 210, 0), 2, Qt::DashLine));
+        painter.drawRect(shown.adjusted(1, 1, -1, -1));
+    }
     if (mArea.isEmpty())
         return;
     QPainter painter(this);
@@ -164,6 +185,14 @@ void EditView::mousePressEvent(QMouseEvent* event)
     case Mode::PickWhite:
         setFocus();
         return;
+    case Mode::MoveLayer:
+        setFocus();
+        if (left) {
+            mDragging = true;
+            mDragStart = pixelAt(event->position());
+            mDragOffset = {};
+        }
+        return;
     case Mode::Zoom:
         break;
     }
@@ -189,6 +218,12 @@ void EditView::mouseMoveEvent(QMouseEvent* event)
         return;
     case Mode::SelectArea:
     case Mode::PickWhite:
+        return;
+    case Mode::MoveLayer:
+        if (mDragging) {
+            mDragOffset = pixelAt(event->position()) - mDragStart;
+            update();
+        }
         return;
     case Mode::Zoom:
         break;
@@ -234,6 +269,16 @@ void EditView::mouseReleaseEvent(QMouseEvent* event)
             const QPoint pixel = pixelAt(event->position());
             if (picture().rect().contains(pixel))
                 emit whitePicked(pixel);
+        }
+        return;
+    case Mode::MoveLayer:
+        if (mDragging && left) {
+            mDragging = false;
+            const QPoint offset = pixelAt(event->position()) - mDragStart;
+            mDragOffset = {};
+            update();
+            if (!offset.isNull())
+                emit layerMoved(offset);
         }
         return;
     case Mode::Zoom:

@@ -10,8 +10,8 @@
 
 // The editor's working view: the zoomable photo view with more ways for the mouse to
 // work, besides zooming and scrolling: dragging the rectangle to crop to, picking the
-// pixel that should be white, painting with the brush, and selecting an area of similar
-// colour or circles (the eyes to correct).
+// pixel that should be white, dragging the current layer to another place, painting with
+// the brush, and selecting an area of similar colour or circles (the eyes to correct).
 
 namespace vevez::editor {
 
@@ -20,7 +20,7 @@ class EditView : public PhotoView
     Q_OBJECT
 
 public:
-    enum class Mode { Zoom, CropSelect, PickWhite, Paint, SelectArea, SelectCircle };
+    enum class Mode { Zoom, CropSelect, PickWhite, MoveLayer, Paint, SelectArea, SelectCircle };
 
     explicit EditView(QWidget* parent = nullptr);
 
@@ -35,6 +35,10 @@ public:
     const Selection& selectionArea() const { return mArea; }
     void setSelectionArea(const Selection& area);
 
+    // Where the current layer lies over the picture, outlined while moving layers.
+    void setLayerFrame(const QRect& frame);
+    QRect layerFrame() const { return mLayerFrame; }
+
 signals:
     // A press anywhere on the view, before it does its own work.
     void pressed(Qt::MouseButton button);
@@ -45,6 +49,8 @@ signals:
     void strokePressed(const QPointF& point);
     void strokeMoved(const QPointF& point);
     void strokeReleased(const QPointF& point);
+    // A drag of the current layer ended: it should move by `offset` picture pixels.
+    void layerMoved(const QPoint& offset);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +70,9 @@ private:
     QPoint mAnchor;
     bool mSelecting = false;
     bool mPainting = false;
+    QRect mLayerFrame;
+    QPoint mDragStart, mDragOffset;
+    bool mDragging = false;
 };
 
 } // namespace vevez::editor

@@ -478,8 +478,10 @@ void BrushesPanel::applyToolToView()
         view->setMode(EditView::Mode::SelectArea);
         break;
     case Tool::Zoom:
-    case Tool::MoveLayer: // the view has no layer dragging of its own yet: it zooms
         view->setMode(EditView::Mode::Zoom);
+        break;
+    case Tool::MoveLayer:
+        view->setMode(EditView::Mode::MoveLayer);
         break;
     }
 }

@@ -146,7 +146,8 @@ void BrushesPanel::btRedEyesClick()
     EditDocument& document = mWindow.document();
     if (document.image().isNull())
         return;
-    const QPoint offset = document.layer(document.currentLayer()).position;
+    const QPoint offset =
+        document.layer(document.currentLayer()).position - document.layer(0).position;
     QImage corrected = document.image().copy();
     RemoveRedEyes(corrected, selection.translated(-offset));
     // Only the selected part changed: the view is redrawn there alone.
