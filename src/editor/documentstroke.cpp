@@ -56,14 +56,15 @@ QImage CompositeArea(const EditDocument& document, const QRect& area)
     base.restoreAlpha = QImage();
     piece.loadPhoto(base.image);
     piece.layer(0) = base;
+    const QPoint origin = document.layer(0).position;
     for (int i = 1; i < document.layerCount(); ++i) {
         Layer layer = document.layer(i);
-        const QRect part =
-            QRect(inside.topLeft() - layer.position, inside.size()) & layer.image.rect();
+        const QPoint at = layer.position - origin; // over the picture
+        const QRect part = QRect(inside.topLeft() - at, inside.size()) & layer.image.rect();
         if (part.isEmpty())
             continue;
         layer.image = layer.image.copy(part);
-        layer.position = layer.position + part.topLeft() - inside.topLeft();
+        layer.position = at + part.topLeft() - inside.topLeft();
         layer.restoreAlpha = QImage();
         piece.addLayer(layer);
     }

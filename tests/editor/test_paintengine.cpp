@@ -380,7 +380,9 @@ TEST(DocumentStroke, IsOneUndoStepAndShowsWhatTheWholeShows)
     // same part of the whole stack.
     Layer upper;
     upper.image = Plain(100, 100, qRgba(0, 0, 255, 255), QImage::Format_ARGB32);
-    upper.position = QPoint(150, 50);
+    // Positions count from the photo layer's own.
+    document.layer(0).position = QPoint(7, 3);
+    upper.position = QPoint(157, 53);
     upper.transparency = 128;
     document.addLayer(upper);
     BrushSettings erase = ColourBrush(10);
