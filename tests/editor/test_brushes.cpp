@@ -3,6 +3,7 @@
 // step each, continuous, clipped at the edge), and red-eye correction of marked circles.
 
 #include "apptest.h"
+#include "browse/viewer/photoview.h"
 #include "editor/brushespanel.h"
 #include "editor/editview.h"
 #include "editor/hsvbox.h"
@@ -278,4 +279,39 @@ TEST_F(BrushesTest, RedEyeCorrectionChangesOnlyRedPixelsInsideTheMarkedCircle)
     EXPECT_GE(corrected, 25 * 25);
     EXPECT_LE(qRed(image().pixel(eye)), 40);
     EXPECT_EQ(view()->picture().pixel(eye), image().pixel(eye));
+}
+
+TEST(PhotoViewPart, APartialUpdateShowsWhatAFullRedrawShows)
+{
+    EnsureApplication();
+    QImage picture(1000, 700, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 5) & 0xff, ((x ^ y) * 3) & 0xff));
+    QImage patch(60, 50, QImage::Format_RGB32);
+    patch.fill(qRgb(250, 20, 120));
+    QImage changed = picture.copy();
+    for (int y = 0; y < patch.height(); ++y)
+        for (int x = 0; x < patch.width(); ++x)
+            changed.setPixel(180 + x, 130 + y, patch.pixel(x, y));
+
+    for (const double zoom : {0.37, 1.0, 2.5}) {
+        for (const ResampleFilter filter : {ResampleFilter::Bicubic, ResampleFilter::Lanczos3}) {
+            PhotoView partial, whole;
+            for (PhotoView* view : {&partial, &whole}) {
+                view->resize(400, 300);
+                view->setFilter(filter);
+                view->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+            }
+            partial.setPicture(picture);
+            partial.setZoom(zoom);
+            partial.grab(); // the scaled part is made and kept
+            partial.updatePictureRect(QPoint(180, 130), patch);
+            whole.setPicture(changed);
+            whole.setZoom(zoom);
+            EXPECT_EQ(partial.picture(), changed);
+            EXPECT_EQ(partial.grab().toImage(), whole.grab().toImage()) << zoom;
+        }
+    }
 }
