@@ -42,12 +42,20 @@ QPoint EditView::pixelAt(const QPointF& viewPoint) const
     return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
 }
 
+void EditView::setOverlay(std::function<void(QPainter&)> overlay)
+{
+    mOverlay = std::move(overlay);
+    update();
+}
+
 void EditView::paintEvent(QPaintEvent* event)
 {
     PhotoView::paintEvent(event);
+    QPainter painter(this);
+    if (mOverlay)
+        mOverlay(painter);
     if (mSelection.isEmpty())
         return;
-    QPainter painter(this);
     const QRectF shown(fromPicture(mSelection.topLeft()),
                        fromPicture(mSelection.bottomRight() + QPoint(1, 1)));
     painter.setPen(QPen(Qt::white, 1, Qt::DashLine));

@@ -4,6 +4,10 @@
 
 #include <QRect>
 
+#include <functional>
+
+class QPainter;
+
 // The editor's working view: the zoomable photo view with two more ways for the mouse to
 // work, besides zooming and scrolling: dragging the rectangle to crop to, and picking the
 // pixel that should be white.
@@ -27,6 +31,9 @@ public:
     void setSelection(const QRect& rect);
     void clearSelection() { setSelection({}); }
 
+    // Drawn over the picture, under the selection: the colour-curves preview.
+    void setOverlay(std::function<void(QPainter&)> overlay);
+
 signals:
     // A press anywhere on the view, before it does its own work.
     void pressed(Qt::MouseButton button);
@@ -46,6 +53,7 @@ private:
     QRect mSelection;
     QPoint mAnchor;
     bool mSelecting = false;
+    std::function<void(QPainter&)> mOverlay;
 };
 
 } // namespace vevez::editor

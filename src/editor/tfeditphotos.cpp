@@ -449,6 +449,7 @@ QWidget* TFEditPhotos::buildRightColumn()
     connect(PageC_Right, &QTabWidget::currentChanged, this, fitChannels);
     connect(PageHSV, &QTabWidget::currentChanged, this, fitChannels);
     connect(PageRGB, &QTabWidget::currentChanged, this, fitChannels);
+    buildCurves(PageC_Right);
     PageC_Right->setCurrentWidget(TS_Camadas);
     layout->addWidget(PageC_Right);
     return PanelRight;

@@ -38,6 +38,8 @@ class PhotoView;
 
 namespace vevez::editor {
 
+class CurvesEditor;
+class CurvesPreview;
 class EditView;
 class EditorBar;
 struct EffectsControls;
@@ -60,6 +62,9 @@ struct EditorServices
     QString spillFolder;
     // EXIF Software of saved photos.
     QString software = QStringLiteral("Vevez");
+    // The curve file dialogs: (save rather than open, initial folder) -> the chosen path,
+    // empty when cancelled. By default the platform's dialogs for ".fcc" files.
+    std::function<QString(QWidget* parent, bool save, const QString& folder)> chooseCurveFile;
 };
 
 // "Editar fotos": one photo changed with undo and redo, saved under a new name.
@@ -122,6 +127,15 @@ public:
     QAction *mnuGravar = nullptr, *mnuFull_RAW = nullptr, *PasteClipboard = nullptr;
     QTimer* TimerFit = nullptr;
 
+    // Colour curves: the "Curvas" tab, shown over the working view and applied when saving.
+    QWidget* TS_Curvas = nullptr;
+    CurvesEditor* RGBCurves = nullptr;
+    QComboBox* cbRGBCanais = nullptr;
+    QPushButton* btCurves = nullptr;
+    QMenu* PMnuCanais = nullptr;
+    QTimer* TimerCurves = nullptr;
+    CurvesPreview* curvesPreview() const { return mCurvesPreview; }
+
     // Effects controls and commands (the "Efeitos" bar and menu).
     EffectsControls& effects() { return *mEffects; }
 
@@ -145,6 +159,12 @@ public slots:
     void TimerFitTimer();
     // Loads the previous or next photo of the list.
     void stepPhoto(bool forward);
+    // The "Opções" menu of the "Curvas" tab.
+    void ReprCanaisbase1Click();
+    void Ler1Click();
+    void Gravar1Click();
+    void Gamma1Click();
+    void Linear1Click();
     // Escape and a caller's close request ask about unsaved changes first.
     void reject() override;
 
@@ -182,6 +202,12 @@ private:
     QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons);
     void restorePlacement();
     void savePlacement();
+    void buildCurves(QTabWidget* pages);
+    void resetCurvesForPhoto();
+    void RGBCurvesChangeCurve();
+    void TimerCurvesTimer();
+    // The current layer as it is written: with the curves applied.
+    QImage curvedForSaving() const;
 
     EditorServices mServices;
     std::unique_ptr<EditDocument> mDoc;
@@ -199,6 +225,8 @@ private:
     bool mPlacementSaved = false;
     double mProportion = 0;
     QString mSaveFolder;
+    CurvesPreview* mCurvesPreview = nullptr;
+    QString mCurveFolder;
 };
 
 } // namespace vevez::editor
