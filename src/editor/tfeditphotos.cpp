@@ -414,6 +414,8 @@ QWidget* TFEditPhotos::buildRightColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     PageC_Right = new QTabWidget(PanelRight);
     PageC_Right->setObjectName(QStringLiteral("PageC_Right"));
+    // Narrow tabs, so that the four of them fit the narrow column without scroll arrows.
+    PageC_Right->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
     TS_Camadas = tab(PageC_Right, "TS_Camadas", QStringLiteral("Camadas"));
     auto* layers = new QVBoxLayout(TS_Camadas);
     auto* layerList = new QLabel;
