@@ -204,6 +204,22 @@ CurveLookups ColourCurves::lookups() const
     return out;
 }
 
+ColourCurves ColourCurves::asPoints() const
+{
+    ColourCurves out = *this;
+    out.mMode = Mode::Points;
+    if (mMode == Mode::Points)
+        return out;
+    out.mPoints[0] = StraightCurve();
+    for (size_t c = 0; c < 3; ++c) {
+        CurvePoints points;
+        for (int x = 0; x < 256; x = x == 252 ? 255 : x + 4)
+            points.emplace_back(x, mFunctionTables[c][size_t(x)]);
+        out.mPoints[c + 1] = std::move(points);
+    }
+    return out;
+}
+
 bool ColourCurves::operator==(const ColourCurves& other) const
 {
     return mMode == other.mMode && mPoints == other.mPoints &&
@@ -264,8 +280,9 @@ ChannelHistograms HistogramsOf(const QImage& image)
     return counts;
 }
 
-QByteArray CurveFileText(const ColourCurves& curves)
+QByteArray CurveFileText(const ColourCurves& shown)
 {
+    const ColourCurves curves = shown.asPoints();
     QByteArray text;
     text += kHeader;
     text += "\n";

@@ -88,6 +88,9 @@ public:
     // functions mode).
     CurveTable table(CurveChannel channel) const;
     CurveLookups lookups() const;
+    // The same curves in points mode: functions become point curves through their values
+    // at every fourth x and at 255, which the spline follows to within a step or two.
+    ColourCurves asPoints() const;
 
     bool operator==(const ColourCurves& other) const;
 
@@ -109,8 +112,9 @@ QImage ApplyCurves(const QImage& image, const CurveLookups& lookups, const QRect
 using ChannelHistograms = std::array<std::array<quint32, 256>, 3>;
 ChannelHistograms HistogramsOf(const QImage& image);
 
-// The curve file's text. Numbers are written in their shortest exact form with "." as
-// decimal separator whatever the desktop's language, so a file reads the same everywhere.
+// The curve file's text: the point curves, or the functions as point curves (asPoints).
+// Numbers are written in their shortest exact form with "." as decimal separator whatever
+// the desktop's language, so a file reads the same everywhere.
 QByteArray CurveFileText(const ColourCurves& curves);
 // Reads a curve file's text: the four point curves, or nothing with a Portuguese reason
 // in *error. `notCurveFile` tells a file of another kind (wrong first or second line)

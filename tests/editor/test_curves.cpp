@@ -151,6 +151,21 @@ TEST_F(CurveFileTest, WrittenAndReadBackTheSame)
     EXPECT_TRUE(back == curves);
     EXPECT_EQ(back.lookups().red, curves.lookups().red);
 
+    // Functions are written as point curves that give nearly the same tables.
+    for (const ChannelFunctions& functions : {GammaFunctions(), LinearFunctions()}) {
+        ColourCurves chosen;
+        chosen.setFunctions(functions);
+        ASSERT_TRUE(WriteCurveFile(file, chosen, &error));
+        ASSERT_TRUE(ReadCurveFile(file, back, &error)) << error.toStdString();
+        EXPECT_EQ(back.mode(), ColourCurves::Mode::Points);
+        const CurveLookups a = chosen.lookups(), b = back.lookups();
+        int worst = 0;
+        for (size_t v = 0; v < 256; ++v)
+            worst = std::max({worst, std::abs(a.red[v] - b.red[v]),
+                              std::abs(a.green[v] - b.green[v]), std::abs(a.blue[v] - b.blue[v])});
+        EXPECT_LE(worst, 2);
+    }
+
     // A file from a desktop that writes commas and ends its lines with CR LF reads too.
     write("virgulas.fcc", "Dodar Izurizidazi curves\r\nv.1.0\r\nRGB Points\r\n2\r\n0\r\n0\r\n"
                           "255\r\n127,5\r\nRED Points\r\n2\r\n0\r\n0\r\n255\r\n255\r\n"
