@@ -17,8 +17,8 @@ namespace vevez::editor {
 class EditView;
 
 // A press on the curve picks the nearest control point within reach or adds one where the
-// press was; a drag moves it between its neighbours; dragging an inner point out of the
-// box, a right click on it or the Delete key removes it. The arrow keys nudge the picked
+// press was; a drag moves it between its neighbours; dragging a point out of the box, a
+// right click on it or the Delete key removes it, as long as two points remain. The arrow keys nudge the picked
 // point. In functions mode the box only shows the three channel functions.
 class CurvesEditor : public QWidget
 {

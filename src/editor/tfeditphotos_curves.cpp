@@ -63,6 +63,9 @@ void TFEditPhotos::buildCurves(QTabWidget* pages)
     layout->setSpacing(6);
 
     RGBCurves = new CurvesEditor;
+    RGBCurves->setToolTip(QStringLiteral(
+        "Clique na curva para acrescentar um ponto e arraste-o para o mover.\n"
+        "Para retirar um ponto, arraste-o para fora ou clique nele com o botão direito."));
     layout->addWidget(RGBCurves);
 
     auto* channelRow = new QHBoxLayout;

@@ -131,7 +131,7 @@ TEST_F(EditorCurvesTest, PointsAreAddedDraggedAndRemovedWithTheMouse)
     // The curve passes through the point: green 128 becomes about 200.
     EXPECT_NEAR(box->curves().lookups().green[128], 200, 3);
 
-    // Dragged out of the box, an inner point goes; the end points cannot be dragged out.
+    // Dragged out of the box a point goes, but a curve keeps its last two points.
     QTest::mousePress(box, Qt::LeftButton, {}, to);
     QTest::mouseMove(box, QPoint(to.x(), box->height() + 60));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(to.x(), box->height() + 60));
