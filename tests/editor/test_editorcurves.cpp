@@ -85,7 +85,10 @@ protected:
     // Lets the coalescing timer fire and the view draw.
     void settle()
     {
-        QTest::qWait(20);
+        QTest::qWait(5);
+        for (int i = 0; i < 1000 && w().TimerCurves->isActive(); ++i)
+            QTest::qWait(5);
+        EXPECT_FALSE(w().TimerCurves->isActive());
         w().IEViewEdit->repaint();
     }
 
