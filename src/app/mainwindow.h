@@ -176,6 +176,9 @@ public:
     void BuildFileOps();
     void BuildIndexUpdate();
     void ShowSelectedPhoto();
+    // The details column made ready for a photo of a list (opened at its remembered width
+    // the first time); false while the column is hidden.
+    bool PrepareDetailsColumn();
     QString CellFile(int row) const;
     // A photo turned in the details column: its cells get the turned thumbnail.
     void TurnCellsOf(const QString& file, bool clockwise);

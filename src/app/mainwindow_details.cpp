@@ -122,11 +122,26 @@ void TFMain::ShowSelectedPhoto()
     if (file.isEmpty() || file == mDetails->currentFile())
         return;
     mCurrentThumb = row;
-    if (!mShowExif)
-        return; // the column is hidden
     if (PagC->currentWidget() == TSFav && PageFav->currentWidget() == TSFav_Net)
         return;
+    if (!PrepareDetailsColumn())
+        return;
+    if (mCurrentListing->kind() == ViewKind::LocalFavourites && !QFileInfo::exists(file)) {
+        // The photo's disk is not there: what the favourite keeps of it is shown.
+        const ThumbCell& cell = IVThumb->thumbModel()->cell(row);
+        mDetails->showMissingPhoto(cell.jpeg,
+                                   PhotoFavouriteCompanion(mCatalogue.database(),
+                                                           mCurrentListing->place().toInt(),
+                                                           cell.topText, cell.bottomText));
+        return;
+    }
+    mDetails->showPhoto(file);
+}
 
+bool TFMain::PrepareDetailsColumn()
+{
+    if (!mShowExif)
+        return false; // the column is hidden
     btPS->setEnabled(mExternalEditor && IsCommandReady(btPS));
     if (PanelEXIF->width() < 10) {
         // The column opens at its remembered width the first time a photo is shown.
@@ -142,16 +157,7 @@ void TFMain::ShowSelectedPhoto()
     }
     mDetails->setFastRaw(mFastRaw);
     mDetails->setShowHistogram(mShowHist);
-    if (mCurrentListing->kind() == ViewKind::LocalFavourites && !QFileInfo::exists(file)) {
-        // The photo's disk is not there: what the favourite keeps of it is shown.
-        const ThumbCell& cell = IVThumb->thumbModel()->cell(row);
-        mDetails->showMissingPhoto(cell.jpeg,
-                                   PhotoFavouriteCompanion(mCatalogue.database(),
-                                                           mCurrentListing->place().toInt(),
-                                                           cell.topText, cell.bottomText));
-        return;
-    }
-    mDetails->showPhoto(file);
+    return true;
 }
 
 } // namespace vevez

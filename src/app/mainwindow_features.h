@@ -3,10 +3,13 @@
 // Wiring of the viewer, hover zoom, thumbnail size and favourites into the main window.
 // Each is called once from the main window's create step, after the browser is built.
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+class QWidget;
 
 namespace vevez {
 
@@ -24,6 +27,11 @@ void BuildSlideshows(TFMain& main);
 void SetSlideshowDocumentChooser(std::function<QString(TFMain&)> chooser);
 // Pauses (false) or resumes (true) the hover zoom around long commands.
 void SetHoverZoomActive(TFMain& main, bool on);
+// Another thumbnail view the hover zoom serves: fileAt names the photo under a point of
+// its viewport (empty for none). Leaving the view keeps the zoom window, as in the search
+// results.
+class ThumbView;
+void AddHoverZoomView(TFMain& main, ThumbView* view, std::function<QString(const QPoint&)> fileAt);
 // The music bar, the music panel and its player, music favourites.
 void BuildMusic(TFMain& main);
 class MusicPanel;
@@ -54,6 +62,9 @@ void BuildLinkRepair(TFMain& main);
 void VerficaLigacoesFavClick(TFMain& main);
 // Contacts and the "Partilha" pages, sending and reading mail, the mail check.
 void BuildSharing(TFMain& main);
+// The send dialog and the send of these photo files, as "Enviar" does for a selection;
+// parent owns the dialogs (the main window, or the editor sending its photo).
+void SendFilesByMail(TFMain& main, const QStringList& files, QWidget* parent);
 // The photo editor: its commands, and opening it on a list of photos (returns true when
 // a save completed). Tests may replace the save dialog: (folder, proposed name, filters,
 // selected filter in and out) -> chosen path, empty for a cancel.

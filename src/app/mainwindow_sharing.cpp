@@ -6,6 +6,7 @@
 #include "app/mainwindow_features.h"
 #include "app/messages.h"
 #include "browse/currentlisting.h"
+#include "browse/details/detailspanel.h"
 #include "browse/thumbview.h"
 #include "catalogue/actaux/tfactaux.h"
 #include "core/settings.h"
@@ -13,6 +14,7 @@
 #include "favourites/favourites.h"
 #include "music/musiclist.h"
 #include "music/musicpanel.h"
+#include "platform/photorotation.h"
 #include "sharing/contacts.h"
 #include "sharing/sharenames.h"
 #include "sharing/sharingmessages.h"
@@ -193,6 +195,64 @@ void ShowComment(TFMain& main)
     gShare->JvTextMail->setHtml(html);
 }
 
+// The received photo selected: the details column shows it as it shows a photo of the
+// folder view; with two or more selected it is cleared.
+void ShowReceivedDetails(TFMain& main)
+{
+    if (!main.mDetails)
+        return;
+    const QList<int> rows = gShare->IVThumbRec->selectedRows();
+    if (rows.size() > 1) {
+        main.mDetails->clearDetails();
+        return;
+    }
+    if (rows.size() != 1)
+        return;
+    const ThumbCell& cell = gShare->IVThumbRec->thumbModel()->cell(rows.first());
+    const QString file = QDir(cell.topText).filePath(cell.bottomText);
+    if (file == main.mDetails->currentFile() || !QFileInfo::exists(file))
+        return;
+    if (main.PrepareDetailsColumn())
+        main.mDetails->showPhoto(file);
+}
+
+// A received photo turned in the details column: its cell and its stored thumbnail turn
+// with it.
+void TurnReceivedCell(TFMain& main, const QString& file, bool clockwise)
+{
+    ThumbModel* model = gShare->IVThumbRec->thumbModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const ThumbCell& cell = model->cell(row);
+        if (QDir(cell.topText).filePath(cell.bottomText) != file)
+            continue;
+        const QByteArray turned = platform::RotateJpegBytes(
+            cell.jpeg, clockwise ? platform::QuarterTurn::Right : platform::QuarterTurn::Left);
+        if (turned.isEmpty())
+            return;
+        const QString recorded = cell.fileName;
+        model->replaceJpeg(row, turned);
+        QString error;
+        if (!ReplaceReceivedThumbnail(main.catalogue().database(), gShare->listedContact, recorded,
+                                      turned, &error))
+            qWarning("Received thumbnail not turned: %s", qPrintable(error));
+        return;
+    }
+}
+
+// The file under the mouse in the received photos, for the hover zoom: only one that is
+// still in the contact's folder.
+QString ReceivedFileAt(const QPoint& pos)
+{
+    if (!gShare || gShare->listedContact < 0)
+        return {};
+    const QModelIndex index = gShare->IVThumbRec->indexAt(pos);
+    if (!index.isValid())
+        return {};
+    const ThumbCell& cell = gShare->IVThumbRec->thumbModel()->cell(index.row());
+    const QString file = QDir(cell.topText).filePath(cell.bottomText);
+    return QFileInfo::exists(file) ? file : QString();
+}
+
 void OpenReceived(TFMain& main, bool editor)
 {
     const int row = gShare->IVThumbRec->currentRow();
@@ -338,8 +398,16 @@ void BuildPages(TFMain& main)
                          [&main] { OpenContacts(main, -1, false); });
     QObject::connect(main.mnuContactos, &QAction::triggered, &main,
                      [&main] { OpenContacts(main, -1, false); });
+    QObject::connect(gShare->IVThumbRec->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     &main, [&main] { ShowReceivedDetails(main); });
     QObject::connect(gShare->IVThumbRec->selectionModel(), &QItemSelectionModel::currentChanged,
                      &main, [&main] { ShowComment(main); });
+    if (main.mDetails)
+        QObject::connect(main.mDetails, &DetailsPanel::photoRotated, &main,
+                         [&main](const QString& file, bool clockwise) {
+                             TurnReceivedCell(main, file, clockwise);
+                         });
+    AddHoverZoomView(main, gShare->IVThumbRec, &ReceivedFileAt);
     QObject::connect(gShare->IVThumbRec, &QAbstractItemView::doubleClicked, &main,
                      [&main] { OpenReceived(main, false); });
     QObject::connect(main.PagC, &QTabWidget::currentChanged, &main,

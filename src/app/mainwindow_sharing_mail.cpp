@@ -17,6 +17,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent>
@@ -49,8 +50,14 @@ public:
     }
 
     void send();
+    // Sends the files that exist among candidates (music: no reduced copies); parent
+    // owns the dialogs and questions on the way.
+    void sendFiles(const QStringList& candidates, bool music, QWidget* parent);
     void readMail();
     void checkTick();
+    // Packing a file shows in the status bar's progress bar while between 1 and 99 %;
+    // -1: packing is over.
+    void showPacking(int percent);
 
     TFMain& mMain;
     std::atomic_bool mAbort = false;
@@ -62,7 +69,23 @@ public:
     bool mCheckComplete = false;
     bool mCheckLoaded = false;
     bool mChecked = false;
+    bool mPackingShown = false;
 };
+
+void MailJobs::showPacking(int percent)
+{
+    QProgressBar* bar = mMain.PBar;
+    if (percent < 0) {
+        if (mPackingShown)
+            bar->hide();
+        mPackingShown = false;
+        return;
+    }
+    mPackingShown = true;
+    bar->setRange(0, 100);
+    bar->setValue(percent);
+    bar->setVisible(percent >= 1 && percent <= 99);
+}
 
 // Stops the mail check timer and puts it back as it was.
 struct CheckPause
@@ -80,20 +103,6 @@ struct CheckPause
 void MailJobs::send()
 {
     TFMain& main = mMain;
-    if (mSendWatcher.isRunning())
-        return;
-    const QString settings = main.SettingsFile();
-    QString own = ReadSetting(settings, QStringLiteral("Mail"), QStringLiteral("SMTPMail"));
-    own.remove(u' ');
-    if (own.isEmpty() || !own.contains(u'@')) {
-        ShowMessage(
-            &main, QMessageBox::Critical,
-            QStringLiteral(
-                "O seu endereço de e-mail não está correctamente configurado!\rConfigure nas "
-                "\"Opções\" -> \"Internet\" -> \"Parâmetros de e-mail\" -> \"E-Mail do "
-                "usuário\"."));
-        return;
-    }
     const bool music = main.mLeftMode == 1;
     QStringList candidates;
     if (music)
@@ -102,6 +111,26 @@ void MailJobs::send()
         candidates = SelectedReceivedFiles(main);
     else
         candidates = main.mCurrentListing->selectedFiles();
+    sendFiles(candidates, music, &main);
+}
+
+void MailJobs::sendFiles(const QStringList& candidates, bool music, QWidget* parent)
+{
+    TFMain& main = mMain;
+    if (mSendWatcher.isRunning())
+        return;
+    const QString settings = main.SettingsFile();
+    QString own = ReadSetting(settings, QStringLiteral("Mail"), QStringLiteral("SMTPMail"));
+    own.remove(u' ');
+    if (own.isEmpty() || !own.contains(u'@')) {
+        ShowMessage(
+            parent, QMessageBox::Critical,
+            QStringLiteral(
+                "O seu endereço de e-mail não está correctamente configurado!\rConfigure nas "
+                "\"Opções\" -> \"Internet\" -> \"Parâmetros de e-mail\" -> \"E-Mail do "
+                "usuário\"."));
+        return;
+    }
     QStringList files;
     qint64 total = 0;
     for (const QString& f : std::as_const(candidates)) {
@@ -112,25 +141,25 @@ void MailJobs::send()
         }
     }
     if (total <= 0) {
-        ShowMessage(&main, QMessageBox::Information,
+        ShowMessage(parent, QMessageBox::Information,
                     QStringLiteral("Não foram encontrados os ficheiros a enviar..."));
         return;
     }
-    TFSendMailGetText dialog(settings, main.catalogue().database(), !music, &main);
+    TFSendMailGetText dialog(settings, main.catalogue().database(), !music, parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
     MailSendRequest request = dialog.request();
     if (music)
         request.withoutReduction = true;
     if (ShowMessage(
-            &main, QMessageBox::Question,
+            parent, QMessageBox::Question,
             QStringLiteral("Confirma o envio dos ficheiros seleccionados?\r\rTotal a enviar:  ") +
                 SendSizeText(total),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const MailSettings mail = ReadMailSettings(settings);
     if (mail.smtp.host.isEmpty() || !mail.smtpPortValid) {
-        ShowMessage(&main, QMessageBox::Critical,
+        ShowMessage(parent, QMessageBox::Critical,
                     QStringLiteral(
                         "Verifique o servidor e a porta de envio de e-mail (SMTP), nas opções."));
         return;
@@ -170,6 +199,7 @@ void MailJobs::send()
     mSendWatcher.disconnect(this);
     connect(&mSendWatcher, &QFutureWatcher<SendOutcome>::finished, this, [this, pause] {
         FSendMailMsg->hide();
+        showPacking(-1);
         pause->restore();
         const SendOutcome out = mSendWatcher.result();
         if (mAbort)
@@ -184,12 +214,14 @@ void MailJobs::send()
     mSendWatcher.setFuture(QtConcurrent::run([files, request, send, window, this] {
         return SendFiles(
             files, request, send,
-            [window](const SendProgress& p) {
+            [window, this](const SendProgress& p) {
                 QMetaObject::invokeMethod(
                     window,
-                    [window, p] {
-                        if (window)
-                            window->showProgress(p);
+                    [window, p, this] {
+                        if (!window)
+                            return;
+                        window->showProgress(p);
+                        showPacking(p.packPercent);
                     },
                     Qt::QueuedConnection);
             },
@@ -253,11 +285,20 @@ void MailJobs::checkTick()
     }));
 }
 
+QPointer<MailJobs> gMailJobs;
+
 } // namespace
+
+void SendFilesByMail(TFMain&, const QStringList& files, QWidget* parent)
+{
+    if (gMailJobs)
+        gMailJobs->sendFiles(files, false, parent);
+}
 
 void BuildSharingMail(TFMain& main)
 {
     auto* jobs = new MailJobs(main);
+    gMailJobs = jobs;
     SetPasswordPrompt([&main](const QString& key, const QString& account) {
         bool ok = false;
         const QString what = key.startsWith(QLatin1String("SMTP"))

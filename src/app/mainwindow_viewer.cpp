@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -48,7 +49,7 @@ public:
             arm();
         });
         // The folder view and the search results; the received photos of a contact
-        // join them when that view exists.
+        // join them through addView.
         for (ThumbView* view : {mMain.IVThumb, mMain.IVThumbFExif}) {
             if (!view)
                 continue;
@@ -70,6 +71,14 @@ public:
 
     int delay() const { return mZoom.delay(); }
 
+    void addView(ThumbView* view, std::function<QString(const QPoint&)> fileAt)
+    {
+        view->setMouseTracking(true);
+        view->viewport()->setMouseTracking(true);
+        view->viewport()->installEventFilter(this);
+        mOtherViews.insert(view->viewport(), std::move(fileAt));
+    }
+
     void setActive(bool on)
     {
         mZoom.setActive(on);
@@ -88,16 +97,20 @@ protected:
             }
             return false;
         }
-        const bool results = mMain.IVThumbFExif && watched == mMain.IVThumbFExif->viewport();
+        const auto other = mOtherViews.constFind(watched);
+        const bool results = (mMain.IVThumbFExif && watched == mMain.IVThumbFExif->viewport()) ||
+                             other != mOtherViews.cend();
         if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            const QString file = results ? resultAt(pos) : fileAt(pos);
+            const QString file = other != mOtherViews.cend() ? (*other)(pos)
+                                 : results                   ? resultAt(pos)
+                                                             : fileAt(pos);
             if (mZoom.report(file, pos) && mWindow)
                 mWindow->hide();
             arm();
         } else if (event->type() == QEvent::Leave && !results) {
-            // The results view keeps the window when the mouse leaves it, as the
-            // received-photos view does; only the folder view forgets the zoom.
+            // The results and received-photos views keep the window when the mouse
+            // leaves them; only the folder view forgets the zoom.
             mZoom.mouseLeft();
             if (mWindow)
                 mWindow->hide();
@@ -158,6 +171,7 @@ private:
     bool mSettingsApplied = false;
     QPointer<TFZoomThumb> mWindow;
     QTimer mTick;
+    QHash<QObject*, std::function<QString(const QPoint&)>> mOtherViews; // by viewport
 };
 
 QPointer<TFView> gOpenViewer;
@@ -244,6 +258,12 @@ void SetHoverZoomActive(TFMain&, bool on)
 {
     if (gHoverZoom)
         gHoverZoom->setActive(on);
+}
+
+void AddHoverZoomView(TFMain&, ThumbView* view, std::function<QString(const QPoint&)> fileAt)
+{
+    if (gHoverZoom && view)
+        gHoverZoom->addView(view, std::move(fileAt));
 }
 
 void BuildViewer(TFMain& main)

@@ -417,12 +417,7 @@ QWidget* TFEditPhotos::buildRightColumn()
     // Narrow tabs, so that the four of them fit the narrow column without scroll arrows.
     PageC_Right->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
     TS_Camadas = tab(PageC_Right, "TS_Camadas", QStringLiteral("Camadas"));
-    auto* layers = new QVBoxLayout(TS_Camadas);
-    auto* layerList = new QLabel;
-    layerList->setObjectName(QStringLiteral("lbLayers"));
-    layerList->setWordWrap(true);
-    layers->addWidget(layerList);
-    layers->addStretch();
+    buildLayersTab();
     TS_Canais = tab(PageC_Right, "TS_Canais", QStringLiteral("Canais"));
     auto* channels = new QVBoxLayout(TS_Canais);
     const QString hsvTabs[3] = {"Canal \"H\"", "Canal \"S\"", "Canal \"V\""};
@@ -499,13 +494,23 @@ void TFEditPhotos::buildMenus()
     PasteClipboard->setEnabled(false);
     connect(PasteClipboard, &QAction::triggered, this, &TFEditPhotos::PasteClipboardClick);
 
+    Camadas1 = MainMenu1->addMenu(QStringLiteral("Camadas"));
+    Camadas1->setObjectName(QStringLiteral("Camadas1"));
+    buildLayersMenu(Camadas1);
+
     Efeitos1 = MainMenu1->addMenu(QStringLiteral("Efeitos"));
     Efeitos1->setObjectName(QStringLiteral("Efeitos1"));
     buildEffectsMenu(Efeitos1);
 
+    PluginsMenu = MainMenu1->addMenu(QStringLiteral("Plugins"));
+    PluginsMenu->setObjectName(QStringLiteral("PluginsMenu"));
+
     QMenu* classify = MainMenu1->addMenu(QStringLiteral("Classificar"));
     MnuFavoritas = classify->addMenu(QStringLiteral("Adicionar às Favoritas"));
     MnuFavoritas->setObjectName(QStringLiteral("MnuFavoritas"));
+    mnuPartilhar = classify->addAction(QStringLiteral("Partilhar"));
+    mnuPartilhar->setObjectName(QStringLiteral("mnuPartilhar"));
+    connect(mnuPartilhar, &QAction::triggered, this, &TFEditPhotos::mnuPartilharClick);
 }
 
 void TFEditPhotos::fillFavouriteMenu(QMenu* menu, bool withProgress)

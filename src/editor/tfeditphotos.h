@@ -25,6 +25,8 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSlider;
+class QTableWidget;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -65,6 +67,13 @@ struct EditorServices
     // The curve file dialogs: (save rather than open, initial folder) -> the chosen path,
     // empty when cancelled. By default the platform's dialogs for ".fcc" files.
     std::function<QString(QWidget* parent, bool save, const QString& folder)> chooseCurveFile;
+    // "Nova camada de um ficheiro": the open dialog -> the chosen path, empty when
+    // cancelled. By default the platform's dialog.
+    std::function<QString(QWidget* parent)> chooseLayerFile;
+    // The "plugins" folder of the home folder; by default the one beside IniFileName.
+    QString pluginsFolder;
+    // "Classificar" -> "Partilhar": sends the photo file by e-mail (the send dialog).
+    std::function<void(QWidget* parent, const QString& file)> sharePhoto;
 };
 
 // "Editar fotos": one photo changed with undo and redo, saved under a new name.
@@ -85,6 +94,8 @@ public:
     bool StayOnTop = false;
     bool FastRaw = false;
     bool Saved = false;
+    QString SavedFile; // the last file written, and the photo it was made from
+    QString SavedFrom;
 
     // Message boxes go through these; tests answer them instead of a person.
     void setErrorReporter(std::function<void(const QString&)> reporter);
@@ -124,7 +135,8 @@ public:
     QTabWidget *PageHSV = nullptr, *PageRGB = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu *PopMnuFav = nullptr, *MnuFavoritas = nullptr, *Efeitos1 = nullptr;
-    QAction *mnuGravar = nullptr, *mnuFull_RAW = nullptr, *PasteClipboard = nullptr;
+    QAction *mnuGravar = nullptr, *mnuFull_RAW = nullptr, *PasteClipboard = nullptr,
+            *mnuPartilhar = nullptr;
     QTimer* TimerFit = nullptr;
 
     // Colour curves: the "Curvas" tab, shown over the working view and applied when saving.
@@ -138,6 +150,19 @@ public:
 
     // Effects controls and commands (the "Efeitos" bar and menu).
     EffectsControls& effects() { return *mEffects; }
+
+    // Layers: the "Camadas" tab and menu (tfeditphotos_layers.cpp), the "Plugins" menu.
+    QPushButton *btDuplLayer = nullptr, *btNewLayer = nullptr, *btLayerFile = nullptr,
+                *btMergeLayers = nullptr, *btLayerDelete = nullptr, *btLayerUp = nullptr,
+                *btLayerDown = nullptr;
+    QComboBox* cbLayerOper = nullptr;
+    QSlider* tbLayerTransp = nullptr;
+    QTableWidget* grdLayers = nullptr;
+    QMenu *Camadas1 = nullptr, *PluginsMenu = nullptr;
+    QAction *mnuLayerEmpty = nullptr, *mnuLayerFile = nullptr, *mnuDuplLayer = nullptr,
+            *mnuDelLayer = nullptr, *mnuMergeLayers = nullptr;
+    // Puts the working view into dragging the current layer ("Mover camada").
+    void selectMoveLayerTool();
 
 public slots:
     void btUndoClick();
@@ -157,6 +182,8 @@ public slots:
     void PasteClipboardClick();
     void mnuFull_RAWClick();
     void TimerFitTimer();
+    // Sends the photo by e-mail: the version saved from it, or the photo itself.
+    void mnuPartilharClick();
     // Loads the previous or next photo of the list.
     void stepPhoto(bool forward);
     // The "Opções" menu of the "Curvas" tab.
@@ -167,6 +194,17 @@ public slots:
     void Linear1Click();
     // Escape and a caller's close request ask about unsaved changes first.
     void reject() override;
+    // Layers.
+    void mnuDuplLayerClick();
+    void mnuLayerEmptyClick();
+    void mnuLayerFileClick();
+    void mnuDelLayerClick();
+    void mnuMergeLayersClick();
+    void btLayerUpClick();
+    void btLayerDownClick();
+    void grdLayersClickCell(int row, int column);
+    void cbLayerOperChange(int index);
+    void tbLayerTranspChange(int value);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -208,6 +246,17 @@ private:
     void TimerCurvesTimer();
     // The current layer as it is written: with the curves applied.
     QImage curvedForSaving() const;
+    // Layers and plug-ins.
+    void buildLayersTab();
+    void buildLayersMenu(QMenu* menu);
+    void buildPluginsMenu();
+    void ShowLayerProperties();
+    void RebuildLayerGrid();
+    void SelectLayer(int index);
+    void addLayerFromFile(const QString& path);
+    void moveCurrentLayer(int by);
+    void setSavingEnabled(bool enabled);
+    void scheduleRedraw();
 
     EditorServices mServices;
     std::unique_ptr<EditDocument> mDoc;
@@ -227,6 +276,8 @@ private:
     QString mSaveFolder;
     CurvesPreview* mCurvesPreview = nullptr;
     QString mCurveFolder;
+    QTimer* mRedraw = nullptr;
+    bool mPluginsBuilt = false;
 };
 
 } // namespace vevez::editor

@@ -68,6 +68,8 @@ bool TFEditPhotos::btSavePhotoClick()
     mSaveFolder = QFileInfo(target).absolutePath();
     mChanged = false;
     Saved = true;
+    SavedFile = target;
+    SavedFrom = photo;
     if (!outcome.metadataNote.isEmpty())
         ask(outcome.metadataNote, QMessageBox::Ok);
     QString error;

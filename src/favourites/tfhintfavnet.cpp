@@ -1,18 +1,10 @@
 #include "tfhintfavnet.h"
 
-#include <QApplication>
-#include <QAudioOutput>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
 
 namespace vevez {
 
@@ -20,29 +12,6 @@ QString FavNetNoticeText(int count)
 {
     return count == 1 ? QStringLiteral("Favorita actualizada na Internet!")
                       : QStringLiteral("Favoritas actualizadas na Internet!");
-}
-
-QGridLayout* FramelessNoticeLayout(QDialog* notice)
-{
-    // No window buttons: window managers draw their own on any decorated window, so the
-    // notice is frameless and draws its caption (the window title) itself.
-    notice->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    notice->setStyleSheet(
-        QStringLiteral("#%1 { background: palette(window); border: 1px solid palette(shadow); }")
-            .arg(notice->objectName()));
-    auto* outer = new QVBoxLayout(notice);
-    outer->setContentsMargins(1, 1, 1, 1);
-    outer->setSpacing(0);
-    auto* caption = new QLabel(notice->windowTitle(), notice);
-    caption->setObjectName(QStringLiteral("lbCaption"));
-    caption->setStyleSheet(QStringLiteral("background: palette(highlight); "
-                                          "color: palette(highlighted-text); "
-                                          "font-weight: bold; padding: 2px 6px;"));
-    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    outer->addWidget(caption);
-    auto* grid = new QGridLayout;
-    outer->addLayout(grid);
-    return grid;
 }
 
 TFHint_FavNet::TFHint_FavNet(int count, const QString& soundFile, QWidget* parent)
@@ -100,10 +69,7 @@ void TFHint_FavNet::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     mView = false;
     TimerDown->stop();
-    const QRect screen =
-        (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
-    setFixedHeight(30);
-    move(screen.right() - 310, screen.bottom() - 30);
+    PlaceNoticeLow(this);
     TimerShow->start();
 }
 
@@ -115,23 +81,10 @@ void TFHint_FavNet::TimerShowTimer()
     TimerShow->stop();
     lbTot->setText(QString::number(mCount));
     lbTxt->setText(FavNetNoticeText(mCount));
-    const QRect screen =
-        (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
-    // Slides up from the bottom of the screen.
-    for (int height = 30; height <= 150; height += 10) {
-        setFixedHeight(height);
-        move(screen.right() - 310, screen.bottom() - height - 10);
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-    if (!mSound.isEmpty() && QFileInfo(mSound).isFile()) {
-        MP = new QMediaPlayer(this);
-        MP->setObjectName(QStringLiteral("MP"));
-        MP->setAudioOutput(new QAudioOutput(MP));
-        MP->setSource(QUrl::fromLocalFile(mSound));
-        MP->play();
-    }
-    TimerDown->start();
+    SlideNoticeUp(this, [this] {
+        PlayNoticeSound(this, mSound);
+        TimerDown->start();
+    });
 }
 
 } // namespace vevez

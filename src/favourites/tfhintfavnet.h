@@ -1,10 +1,10 @@
 #pragma once
 
+#include "widgets/cornernotice.h"
+
 #include <QDialog>
 
-class QGridLayout;
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QTimer;
 
@@ -13,11 +13,6 @@ class QTimer;
 // ten seconds. "Ver Favoritas" asks for the changed pages to be shown.
 
 namespace vevez {
-
-// Makes a notice that slides up in a corner frameless, with its window title drawn as a
-// caption line of its own (window managers would otherwise add window buttons), and
-// returns the grid for its content. Call after the object name and title are set.
-QGridLayout* FramelessNoticeLayout(QDialog* notice);
 
 class TFHint_FavNet : public QDialog
 {
@@ -44,7 +39,6 @@ private:
     QString mSound;
     bool mShown = false;
     bool mView = false;
-    QMediaPlayer* MP = nullptr;
 };
 
 // The text under the count: one page or several.

@@ -114,6 +114,15 @@ QString ReceivedComment(const QSqlDatabase& db, int contact, const QString& disk
     return q.next() ? q.value(0).toString() : QString();
 }
 
+bool ReplaceReceivedThumbnail(const QSqlDatabase& db, int contact, const QString& recorded,
+                              const QByteArray& jpeg, QString* error)
+{
+    return Exec(db,
+                QStringLiteral("UPDATE FavoritasPart SET thumb = ? WHERE user = ? AND file = ?"
+                               " AND received = 1"),
+                {jpeg, contact, recorded}, error);
+}
+
 bool DeleteContact(const QSqlDatabase& db, int contact, const QString& home, QString* error)
 {
     {

@@ -41,6 +41,10 @@ QList<ReceivedPhoto> ListReceivedPhotos(const QSqlDatabase& db, int contact);
 // The message text a received photo came with (empty when none).
 QString ReceivedComment(const QSqlDatabase& db, int contact, const QString& diskName);
 
+// Keeps a turned thumbnail for a received photo (recorded: its FavoritasPart.file).
+bool ReplaceReceivedThumbnail(const QSqlDatabase& db, int contact, const QString& recorded,
+                              const QByteArray& jpeg, QString* error);
+
 // Removes the contact, its rows and (to the trash) its folder.
 bool DeleteContact(const QSqlDatabase& db, int contact, const QString& home, QString* error);
 // Makes Shared and every contact's folder, writing RootFolder of the folders made. False

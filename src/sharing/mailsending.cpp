@@ -178,7 +178,16 @@ SendOutcome SendFiles(const QStringList& files, const MailSendRequest& request,
             const QString zip =
                 QDir(settings.tempFolder).filePath(PackageName(settings.fromAddress, sequence++));
             QString why;
-            if (!WriteZipPackage(item.path, zip, volumeBytes, &parts, &why)) {
+            // The packing's progress is reported as it changes, not for every block.
+            const bool packed =
+                WriteZipPackage(item.path, zip, volumeBytes, &parts, &why, [&](int percent) {
+                    if (percent == shown.packPercent || !progress)
+                        return;
+                    shown.packPercent = percent;
+                    progress(shown);
+                });
+            shown.packPercent = -1;
+            if (!packed) {
                 outcome.ok = false;
                 outcome.error = why;
                 outcome.notSent.append(item.original);

@@ -59,6 +59,7 @@ struct SendProgress
     qint64 partDone = 0;
     qint64 totalToSend = 0;
     qint64 totalSent = 0;
+    int packPercent = -1; // packing the current file: 0..100; -1 when not packing
 };
 
 struct SendOutcome

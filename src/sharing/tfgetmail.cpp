@@ -2,18 +2,22 @@
 
 #include "catalogue/catalogue.h"
 #include "core/settings.h"
+#include "core/windowplacement.h"
 #include "sharing/contacts.h"
 #include "sharing/mailsettings.h"
 #include "sharing/sharingmessages.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyle>
@@ -130,6 +134,7 @@ TFGetMail::TFGetMail(const QString& settingsFile, const QString& home, Catalogue
         btRead->setEnabled(false);
         sgMail->setEnabled(false);
     }
+    restorePlacement();
 }
 
 TFGetMail::~TFGetMail()
@@ -308,6 +313,32 @@ void TFGetMail::reject()
     mCancel = true;
     mWatcher.waitForFinished();
     QDialog::reject();
+}
+
+QString TFGetMail::placementFile() const
+{
+    return QDir(mHome).filePath(QStringLiteral("quiramail.ini"));
+}
+
+void TFGetMail::restorePlacement()
+{
+    const std::optional<WindowPlacement> kept = ReadWindowPlacement(placementFile(), objectName());
+    if (!kept)
+        return; // the first time: where the window manager puts it
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    // A placement left on a screen that is gone comes back onto one that is there.
+    setGeometry(PlaceOnScreens(kept->geometry, screens));
+    if (kept->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFGetMail::done(int result)
+{
+    // Kept however the window closes; a failed write is reported by the settings layer.
+    WriteWindowPlacement(placementFile(), objectName(), {normalGeometry(), isMaximized()});
+    QDialog::done(result);
 }
 
 } // namespace vevez

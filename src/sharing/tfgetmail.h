@@ -51,8 +51,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void done(int result) override;
 
 private:
+    // The window's placement in "quiramail.ini" of the home folder.
+    QString placementFile() const;
+    void restorePlacement();
     void fillRows(const QList<MailboxRow>& rows);
     void setBusy(bool busy);
     void tickChanged(int row, int column);

@@ -1,19 +1,14 @@
 #include "sharing/tfhintcheckmail.h"
 
 #include "core/settings.h"
+#include "widgets/cornernotice.h"
 
-#include <QApplication>
-#include <QAudioOutput>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 
 namespace vevez {
 
@@ -24,13 +19,12 @@ QString NewMailText(int count)
 }
 
 TFHint_CheckMail::TFHint_CheckMail(const QString& settingsFile, int count, QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      mSettingsFile(settingsFile), mCount(count)
+    : QDialog(parent), mSettingsFile(settingsFile), mCount(count)
 {
     setObjectName(QStringLiteral("FHint_CheckMail"));
     setWindowTitle(QStringLiteral("Aviso de Correio!"));
-    auto* grid = new QGridLayout(this);
+    QGridLayout* grid = FramelessNoticeLayout(this);
+    lbCaption = findChild<QLabel*>(QStringLiteral("lbCaption"));
     auto* picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     grid->addWidget(picture, 0, 0, 2, 1);
@@ -76,9 +70,7 @@ void TFHint_CheckMail::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     mView = false;
     TimerDown->stop();
-    const QRect screen =
-        (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
-    move(screen.right() - 310, screen.bottom() - 30);
+    PlaceNoticeLow(this);
     TimerShow->start();
 }
 
@@ -90,23 +82,11 @@ void TFHint_CheckMail::rise()
     TimerShow->stop();
     lbTot->setText(QString::number(mCount));
     lbTxt->setText(NewMailText(mCount));
-    const QRect screen =
-        (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
-    for (int height = 30; height <= 150; height += 10) {
-        setFixedHeight(height);
-        move(screen.right() - 310, screen.bottom() - height - 10);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    const QString sound =
-        ReadSetting(mSettingsFile, QStringLiteral("FavNet"), QStringLiteral("SoundChanged"));
-    if (!sound.isEmpty() && QFileInfo(sound).isFile()) {
-        auto* player = new QMediaPlayer(this);
-        auto* output = new QAudioOutput(player);
-        player->setAudioOutput(output);
-        player->setSource(QUrl::fromLocalFile(sound));
-        player->play();
-    }
-    TimerDown->start();
+    SlideNoticeUp(this, [this] {
+        PlayNoticeSound(this, ReadSetting(mSettingsFile, QStringLiteral("FavNet"),
+                                          QStringLiteral("SoundChanged")));
+        TimerDown->start();
+    });
 }
 
 } // namespace vevez

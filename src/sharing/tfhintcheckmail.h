@@ -20,6 +20,7 @@ public:
     bool viewChosen() const { return mView; }
 
     QLabel *lbTot = nullptr, *lbTxt = nullptr;
+    QLabel* lbCaption = nullptr; // the caption, drawn by the notice itself
     QPushButton *btView = nullptr, *btOK = nullptr;
     QTimer *TimerShow = nullptr, *TimerDown = nullptr;
 

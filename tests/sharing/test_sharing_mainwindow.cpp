@@ -2,13 +2,17 @@
 #include "app/mainwindow.h"
 #include "app/mainwindow_features.h"
 #include "app/messages.h"
+#include "browse/details/detailspanel.h"
 #include "browse/folderlisting.h"
 #include "browse/thumbview.h"
+#include "browse/zoom/tfzoomthumb.h"
 #include "catalogue/catalogue.h"
 #include "core/settings.h"
+#include "editor/tfeditphotos.h"
 #include "music/musicpanel.h"
 #include "sharing/sharefiling.h"
 #include "sharing/sharenames.h"
+#include "sharing/tfhintcheckmail.h"
 #include "sharing/tfsendmail.h"
 
 #include "mailservers.h"
@@ -17,8 +21,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -406,6 +418,364 @@ TEST_F(SharingWindowTest, ReceivedMusicIsListedAndDeletedOnTheMusicPage)
     EXPECT_EQ(mMessages.last(), QStringLiteral("Enviar \"fado.mp3\" para a Reciclagem?"));
     EXPECT_FALSE(QFile::exists(filed.music[0]));
     EXPECT_EQ(panel->model()->rowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A received photo picked on the "Partilha" page fills the details column as a photo of
+// the folder view does (two picked clear it), the hover zoom serves the received photos,
+// and a turn in the details column turns the photo on disk and its kept thumbnail.
+TEST_F(SharingWindowTest, AReceivedPhotoShowsItsDetailsAndHoverZoom)
+{
+    const QString home = path(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/tmpdir"));
+    const QString sender = QStringLiteral("rita@example.com");
+    QFile::copy(kFixtures + QStringLiteral("/Reagan.jpg"),
+                home + QStringLiteral("/tmpdir/") +
+                    NotPackageName(sender, QStringLiteral("Reagan.jpg")));
+    QFile::copy(kFixtures + QStringLiteral("/IMGP0006-min.jpg"),
+                home + QStringLiteral("/tmpdir/") +
+                    NotPackageName(sender, QStringLiteral("praia.jpg")));
+    const QString ini = QDir(home).filePath(QStringLiteral("VEVEZ.INI"));
+    WriteSetting(ini, QStringLiteral("EXIF"), QStringLiteral("ShowEXIF"), QStringLiteral("True"));
+    WriteSetting(ini, QStringLiteral("Thumbnails"), QStringLiteral("AutoZoom"),
+                 QStringLiteral("TRUE"));
+    WriteSetting(ini, QStringLiteral("Thumbnails"), QStringLiteral("AutoZoomSec"),
+                 QStringLiteral("1"));
+    openWindow(home);
+    TFMain& w = *mWindow;
+    {
+        ShareFiling filing(w.catalogue().database(), w.ProgramFolderPath());
+        const FilingOutcome filed = filing.fileTemporaryFolder({});
+        ASSERT_EQ(filed.photos.size(), 2) << filed.problems.join(u'\n').toStdString();
+    }
+    w.PagC->setCurrentWidget(w.TSPartilha);
+    auto* rec = w.findChild<ThumbView*>(QStringLiteral("IVThumbRec"));
+    ASSERT_EQ(rec->thumbModel()->rowCount(), 2);
+    const int row = rec->thumbModel()->cell(0).bottomText == QStringLiteral("Reagan.jpg") ? 0 : 1;
+    const ThumbCell cell = rec->thumbModel()->cell(row);
+    ASSERT_EQ(cell.bottomText, QStringLiteral("Reagan.jpg"));
+    const QString file = QDir(cell.topText).filePath(cell.bottomText);
+    ASSERT_TRUE(QFile::exists(file));
+
+    rec->selectionModel()->select(rec->thumbModel()->index(row),
+                                  QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.mDetails->currentFile() == file && !w.mDetails->isLoading(); }, 10000));
+    EXPECT_GT(w.mDetails->sgEXIF->rowCount(), 5) << "the photo's EXIF values are listed";
+    EXPECT_GE(w.PanelEXIF->width(), 10) << "the column opened";
+
+    // Turned in the column: the photo on disk and the thumbnail the catalogue keeps.
+    const QImage before = QImage::fromData(cell.jpeg);
+    w.findChild<QToolButton*>(QStringLiteral("btRotateRight"))->click();
+    EXPECT_TRUE(mMessages.isEmpty()) << mMessages.join(u'|').toStdString();
+    const QImage turned = QImage::fromData(rec->thumbModel()->cell(row).jpeg);
+    EXPECT_EQ(turned.size(), before.size().transposed());
+    QSqlQuery kept =
+        RunQuery(w.catalogue().database(),
+                 QStringLiteral("SELECT thumb FROM FavoritasPart WHERE file = ?"), {cell.fileName});
+    ASSERT_TRUE(kept.next());
+    EXPECT_EQ(QImage::fromData(kept.value(0).toByteArray()).size(), turned.size());
+    kept.finish();
+    QImageReader onDisk(file);
+    onDisk.setAutoTransform(true);
+    EXPECT_EQ(onDisk.read().size(),
+              QImageReader(kFixtures + QStringLiteral("/Reagan.jpg")).size().transposed());
+
+    // Two picked: the column is cleared.
+    rec->selectAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.mDetails->currentFile().isEmpty(); }, 3000));
+
+    // Resting the mouse on a received photo opens the zoom window on it.
+    QTest::qWait(50);
+    const QRect second = rec->visualRect(rec->thumbModel()->index(1 - row));
+    QMouseEvent move(QEvent::MouseMove, QPointF(second.center()),
+                     rec->viewport()->mapToGlobal(QPointF(second.center())), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(rec->viewport(), &move);
+    auto* zoom = w.findChild<TFZoomThumb*>();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoom->isVisible(); }, 4000));
+    EXPECT_EQ(zoom->windowTitle(), rec->thumbModel()->cell(1 - row).bottomText);
+    zoom->hide();
+}
+
+} // namespace
+
+namespace {
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+// While a send packs a large photo, the main window's status bar shows the packing's
+// progress (only between 1 and 99 %) and hides it once the photo is packed.
+TEST_F(SharingWindowTest, PackingShowsItsProgressInTheStatusBar)
+{
+    const QString home = path(QStringLiteral("ana"));
+    QDir().mkpath(home);
+    writeMailSettings(home);
+    const QString photos = path(QStringLiteral("fotos"));
+    QDir().mkpath(photos);
+    // Noise packs slowly enough to report many steps.
+    QImage noise(2400, 1600, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = seed = seed * 1664525u + 1013904223u;
+    }
+    ASSERT_TRUE(noise.save(photos + QStringLiteral("/ruido.jpg"), "JPEG", 100));
+
+    openWindow(home);
+    TFMain& w = *mWindow;
+    w.OpenFolder(photos);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !w.mListing->isRunning() && w.IVThumb->thumbModel()->rowCount() == 1; },
+        15000));
+    w.IVThumb->selectAll();
+    ShowCounter counter;
+    w.PBar->hide();
+    w.PBar->installEventFilter(&counter);
+    QList<int> values;
+    QObject::connect(w.PBar, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("edEMail"))->setText(mServers.user);
+        dialog->findChild<QAbstractButton*>(QStringLiteral("btSend"))->click();
+    });
+    w.btSendMail->click();
+    auto* progress = w.findChild<QDialog*>(QStringLiteral("FSendMailMsg"));
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->isVisible(); }, 30000));
+    EXPECT_EQ(mServers.waiting(), 1) << mMessages.join(u'|').toStdString();
+    EXPECT_GE(counter.shows, 1) << "the bar was shown while packing";
+    EXPECT_TRUE(std::any_of(values.cbegin(), values.cend(), [](int v) { return v > 1 && v < 99; }))
+        << "the bar moved through the packing";
+    EXPECT_FALSE(w.PBar->isVisible()) << "and went once the photo was packed";
+    EXPECT_TRUE(QDir(w.TempFolder()).entryList(QDir::Files).isEmpty()) << "no package left";
+    w.PBar->removeEventFilter(&counter);
+}
+
+// The mail window keeps its place in "quiramail.ini": a place off every screen is brought
+// back onto the screen, and a place the user gives it comes back the next time.
+TEST_F(SharingWindowTest, TheMailWindowKeepsItsPlaceOnTheScreen)
+{
+    const QString home = path(QStringLiteral("bruno"));
+    QDir().mkpath(home);
+    writeMailSettings(home);
+    const QString placement = QDir(home).filePath(QStringLiteral("quiramail.ini"));
+    for (const auto& [key, value] : {std::pair{"Left", "5000"}, std::pair{"Top", "4000"},
+                                     std::pair{"Width", "820"}, std::pair{"Height", "400"}})
+        ASSERT_TRUE(WriteSetting(placement, QStringLiteral("FGetMail"), QLatin1String(key),
+                                 QLatin1String(value)));
+    openWindow(home);
+    TFMain& w = *mWindow;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect chosen(screen.x() + 20, screen.y() + 30, 810, 350);
+    QRect first;
+    QTimer::singleShot(0, [&] {
+        auto* mail = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(mail, nullptr);
+        first = mail->geometry();
+        mail->setGeometry(chosen);
+        mail->reject();
+    });
+    w.mnuLerCorreio->trigger();
+    EXPECT_TRUE(screen.intersects(first)) << "brought back onto the screen";
+    EXPECT_EQ(first.size(), QSize(820, 400).boundedTo(screen.size()).expandedTo(QSize(800, 300)));
+    EXPECT_EQ(ReadSetting(placement, QStringLiteral("FGetMail"), QStringLiteral("Left")),
+              QString::number(chosen.x()));
+    EXPECT_EQ(ReadSetting(placement, QStringLiteral("FGetMail"), QStringLiteral("Height")),
+              QStringLiteral("350"));
+
+    QRect second;
+    QTimer::singleShot(0, [&] {
+        auto* mail = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(mail, nullptr);
+        second = mail->geometry();
+        mail->reject();
+    });
+    w.mnuLerCorreio->trigger();
+    EXPECT_EQ(second, chosen);
+}
+
+} // namespace
+
+namespace {
+
+// Every attachment of the mailbox's messages that is a zip package: "entry md5" lines,
+// read by Python's own mail and zip modules.
+QStringList PackagedFiles(const QString& maildir)
+{
+    const QString script = QStringLiteral(R"(
+import email, hashlib, io, os, sys, zipfile
+root = sys.argv[1]
+for sub in ("new", "cur"):
+    for name in sorted(os.listdir(os.path.join(root, sub))):
+        with open(os.path.join(root, sub, name), "rb") as f:
+            message = email.message_from_binary_file(f)
+        for part in message.walk():
+            if part.get_filename():
+                z = zipfile.ZipFile(io.BytesIO(part.get_payload(decode=True)))
+                for entry in z.namelist():
+                    print(entry, hashlib.md5(z.read(entry)).hexdigest())
+)");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, maildir});
+    python.waitForFinished(20000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString Md5Of(const QString& file)
+{
+    QFile in(file);
+    in.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(in.readAll(), QCryptographicHash::Md5).toHex());
+}
+
+// "Classificar" -> "Partilhar" in the editor sends the photo being edited: with unsaved
+// changes the user is asked; "Não" sends the photo as it is on disk, "Sim" saves the
+// changes first and sends the saved photo.
+TEST_F(SharingWindowTest, TheEditorSharesThePhotoItEdits)
+{
+    const QString home = path(QStringLiteral("ana"));
+    QDir().mkpath(home);
+    writeMailSettings(home);
+    const QString photos = path(QStringLiteral("fotos"));
+    QDir().mkpath(photos);
+    const QString photo = photos + QStringLiteral("/IMG_0001.jpg");
+    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/Reagan.jpg"), photo));
+    SetEditorSaveChooser([](const QString& folder, const QString& proposed, const QStringList&,
+                            int*) { return QDir(folder).filePath(proposed); });
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QStringList asked;
+    SetMessageHook([&](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+        asked << text;
+        return text.startsWith(QStringLiteral("A foto tem alterações")) ? answer : QMessageBox::Yes;
+    });
+    openWindow(home);
+    TFMain& w = *mWindow;
+    w.OpenFolder(photos);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !w.mListing->isRunning() && w.IVThumb->thumbModel()->rowCount() == 1; },
+        15000));
+    w.IVThumb->selectionModel()->setCurrentIndex(w.IVThumb->thumbModel()->index(0),
+                                                 QItemSelectionModel::ClearAndSelect);
+
+    // The send dialog, whenever it opens, goes to Ana's own address.
+    int dialogs = 0;
+    QTimer sendDialog;
+    sendDialog.setInterval(30);
+    QObject::connect(&sendDialog, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("FSendMailGetText"))
+            return;
+        ++dialogs;
+        dialog->findChild<QLineEdit*>(QStringLiteral("edEMail"))->setText(mServers.user);
+        dialog->findChild<QAbstractButton*>(QStringLiteral("btSend"))->click();
+    });
+    sendDialog.start();
+    bool driven = false;
+    QTimer editorOpen;
+    editorOpen.setInterval(30);
+    QObject::connect(&editorOpen, &QTimer::timeout, [&] {
+        auto* editor = qobject_cast<editor::TFEditPhotos*>(QApplication::activeModalWidget());
+        if (!editor || !editor->isVisible() || driven)
+            return;
+        driven = true;
+        editorOpen.stop();
+        auto* share = editor->findChild<QAction*>(QStringLiteral("mnuPartilhar"));
+        if (!share) {
+            ADD_FAILURE() << "no \"Partilhar\" in the editor";
+            editor->close();
+            return;
+        }
+        auto sent = [&](int count) {
+            return QTest::qWaitFor(
+                [&] {
+                    auto* progress = w.findChild<QDialog*>(QStringLiteral("FSendMailMsg"));
+                    return mServers.waiting() == count && progress && !progress->isVisible();
+                },
+                20000);
+        };
+        editor->findChild<QAction*>(QStringLiteral("mnuNegativo"))->trigger();
+        answer = QMessageBox::No;
+        share->trigger();
+        EXPECT_TRUE(sent(1)) << asked.join(u'|').toStdString();
+        EXPECT_TRUE(editor->changed()) << "the changes are still there to save";
+        answer = QMessageBox::Yes;
+        share->trigger();
+        EXPECT_TRUE(sent(2)) << asked.join(u'|').toStdString();
+        EXPECT_FALSE(editor->changed());
+        editor->close();
+    });
+    editorOpen.start();
+    w.btEditPhoto->click();
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(asked.filter(QStringLiteral("A foto tem alterações")).size(), 2);
+
+    const QString saved = photos + QStringLiteral("/IMG_0001_1.jpg");
+    ASSERT_TRUE(QFile::exists(saved));
+    QStringList expected{QStringLiteral("IMG_0001.jpg ") + Md5Of(photo),
+                         QStringLiteral("IMG_0001_1.jpg ") + Md5Of(saved)};
+    QStringList packaged = PackagedFiles(mServers.maildir());
+    packaged.sort();
+    EXPECT_EQ(packaged, expected);
+    EXPECT_EQ(Md5Of(photo), Md5Of(kFixtures + QStringLiteral("/Reagan.jpg")))
+        << "the photo itself is untouched";
+    SetEditorSaveChooser({});
+}
+
+} // namespace
+
+namespace {
+
+// The mail notice draws its own caption (no window manager adds buttons to it), rises to
+// its full height at the bottom right of the screen, and none of its texts and buttons
+// overlap or leave it.
+TEST_F(SharingWindowTest, TheMailNoticeRisesFramelessWithRoomForItsTexts)
+{
+    TFHint_CheckMail notice(path(QStringLiteral("VEVEZ.INI")), 12);
+    EXPECT_TRUE(notice.windowFlags().testFlag(Qt::FramelessWindowHint));
+    ASSERT_NE(notice.lbCaption, nullptr);
+    EXPECT_EQ(notice.lbCaption->text(), QStringLiteral("Aviso de Correio!"));
+    notice.show();
+    EXPECT_EQ(notice.height(), 30) << "it starts low";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.height() == 150; }, 5000));
+    EXPECT_EQ(notice.lbTot->text(), QStringLiteral("12"));
+    EXPECT_EQ(notice.lbTxt->text(), QStringLiteral("Mensagens de Correio novas!"));
+    const QRect screen = notice.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(notice.geometry()));
+    EXPECT_GT(notice.geometry().bottom(), screen.bottom() - 20) << "at the bottom";
+    QTest::qWait(50);
+    const QList<QWidget*> parts = {notice.lbCaption, notice.lbTot, notice.lbTxt, notice.btView,
+                                   notice.btOK};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QRect a = parts[i]->geometry();
+        EXPECT_TRUE(notice.rect().contains(a)) << parts[i]->objectName().toStdString();
+        EXPECT_GE(a.width(), parts[i]->sizeHint().width()) << parts[i]->objectName().toStdString();
+        for (qsizetype j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(a.intersects(parts[j]->geometry()))
+                << parts[i]->objectName().toStdString() << " / "
+                << parts[j]->objectName().toStdString();
+    }
+    notice.btOK->click();
+    EXPECT_FALSE(notice.isVisible());
 }
 
 } // namespace
