@@ -4,7 +4,8 @@
 // copy of its pixels (memcpy), and ImageMagick's convert applying the same tables as a
 // colour lookup (-clut) on a memory-mapped MPC cache, the bare pipeline
 // (`convert in.mpc null:`) taken off. Also the cost of taking the shown part again after
-// a change of zoom or scroll. Prints medians and ratios (ours / peer).
+// a change of zoom or scroll, beside the view's own redraw at that zoom. Prints medians and
+// ratios (ours / peer).
 
 #include "browse/resample/resample.h"
 #include "editor/curves.h"
@@ -66,8 +67,9 @@ int main(int argc, char** argv)
     const QRectF source(QPointF(0, 300), QSizeF(view) / zoom);
 
     QImage shown;
-    const double takeMs =
-        TimeMs([&] { shown = ResampleRect(photo, source, view, ResampleFilter::None); }, 5);
+    const double takeMs = TimeMs([&] { shown = PointSampledPart(photo, source, view); }, 5);
+    const double viewMs =
+        TimeMs([&] { ResampleRect(photo, source, view, ResampleFilter::None); }, 5);
 
     // Curves as a user leaves them: an S in the composite, a lift in red, a fall in blue.
     ColourCurves curves;
@@ -124,6 +126,7 @@ int main(int argc, char** argv)
 
     std::printf("Curves preview, 24 MP photo in a 1920x1080 view (medians)\n");
     std::printf("  taking the shown part (zoom or scroll changed): %8.2f ms\n", takeMs);
+    std::printf("    (the view's own redraw of it, for comparison:  %8.2f ms)\n", viewMs);
     std::printf("  one preview update (tables, look-up, draw):      %8.2f ms  (limit 30 ms)\n",
                 updateMs);
     std::printf("  peer memcpy of the 1920x1080 part:               %8.2f ms  ratio %.2f\n", copyMs,

@@ -258,6 +258,40 @@ QImage ApplyCurves(const QImage& image, const CurveLookups& lookups, const QRect
     return out;
 }
 
+QImage PointSampledPart(const QImage& picture, const QRectF& source, const QSize& size)
+{
+    if (picture.isNull() || size.isEmpty() || source.isEmpty())
+        return {};
+    const QImage src =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32 ||
+                picture.format() == QImage::Format_ARGB32_Premultiplied
+            ? picture
+            : picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                : QImage::Format_RGB32);
+    // The nearest source pixel to each target pixel's centre, clamped to the picture.
+    auto nearest = [](double origin, double length, int count, int limit) {
+        std::vector<int> index(static_cast<size_t>(count));
+        const double step = length / count;
+        for (int i = 0; i < count; ++i)
+            index[size_t(i)] = std::clamp(int(std::floor(origin + (i + 0.5) * step)), 0, limit - 1);
+        return index;
+    };
+    const std::vector<int> xs = nearest(source.x(), source.width(), size.width(), src.width());
+    const std::vector<int> ys = nearest(source.y(), source.height(), size.height(), src.height());
+    QImage out(size, src.format());
+    if (out.isNull())
+        return {};
+    detail::ForRowBands(size.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(ys[size_t(y)]));
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = in[xs[size_t(x)]];
+        }
+    });
+    return out;
+}
+
 ChannelHistograms HistogramsOf(const QImage& image)
 {
     ChannelHistograms counts{};

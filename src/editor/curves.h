@@ -106,6 +106,12 @@ void ApplyCurvesInPlace(QImage& image, const CurveLookups& lookups, const QRect&
 // A copy of the picture with the curves applied (converted to RGB32 or ARGB32 first).
 QImage ApplyCurves(const QImage& image, const CurveLookups& lookups, const QRect& area = {});
 
+// The part `source` of a picture point-sampled to `size`: the pixels the resampler gives
+// with no filter (ResampleFilter::None), in the picture's own format, made directly. The
+// editor's views draw without a filter, and the preview takes what they show again after
+// every change of zoom or scroll.
+QImage PointSampledPart(const QImage& picture, const QRectF& source, const QSize& size);
+
 // Counts of red, green and blue values of a picture, for drawing behind the curves.
 // Large pictures are sampled on a grid of about a million pixels: the drawing only needs
 // the shape.

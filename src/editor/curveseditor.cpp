@@ -445,8 +445,12 @@ void CurvesPreview::draw(QPainter& painter)
         }
     }
     if (picture.cacheKey() != mShownKey || source != mSource || pixels.size() != mSize) {
-        mShown = actualSize ? picture.copy(copied)
-                            : ResampleRect(picture, source, pixels.size(), mView->filter());
+        if (actualSize)
+            mShown = picture.copy(copied);
+        else if (mView->filter() == ResampleFilter::None)
+            mShown = PointSampledPart(picture, source, pixels.size());
+        else
+            mShown = ResampleRect(picture, source, pixels.size(), mView->filter());
         mShownKey = picture.cacheKey();
         mSource = source;
         mSize = pixels.size();

@@ -1,6 +1,7 @@
 // Colour curves as logic: the spline, the lookup tables and the two function sets, and
 // the curve files, good and damaged.
 
+#include "browse/resample/resample.h"
 #include "editor/curves.h"
 #include "support/tempdir.h"
 
@@ -122,6 +123,30 @@ TEST(CurveApply, OnlyInsideTheAreaAndAlphaKept)
                 << x << "," << y;
         }
     EXPECT_EQ(image.pixel(1, 1), qRgba(10, 20, 30, 77)); // the source is left alone
+}
+
+TEST(CurvePreview, ThePointSampledPartIsWhatTheViewDraws)
+{
+    QImage picture(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) & 0xff));
+    const struct
+    {
+        QRectF source;
+        QSize size;
+    } cases[] = {
+        {QRectF(0, 0, 37, 23), QSize(11, 7)},            // reduced
+        {QRectF(0, 0, 37, 23), QSize(100, 61)},          // enlarged
+        {QRectF(3.3, 2.7, 10.1, 6.4), QSize(25, 16)},    // a scrolled part
+        {QRectF(-0.5, -1.2, 38.4, 25.1), QSize(19, 12)}, // rounded past the edges
+    };
+    for (const auto& c : cases) {
+        const QImage expected =
+            vevez::ResampleRect(picture, c.source, c.size, vevez::ResampleFilter::None);
+        EXPECT_EQ(PointSampledPart(picture, c.source, c.size), expected)
+            << c.size.width() << "x" << c.size.height();
+    }
 }
 
 class CurveFileTest : public TempDirTest
