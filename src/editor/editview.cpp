@@ -122,13 +122,21 @@ QPoint EditView::pixelAt(const QPointF& viewPoint) const
     return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
 }
 
+void EditView::setOverlay(std::function<void(QPainter&)> overlay)
+{
+    mOverlay = std::move(overlay);
+    update();
+}
+
 void EditView::paintEvent(QPaintEvent* event)
 {
     PhotoView::paintEvent(event);
+    QPainter painter(this);
+    if (mOverlay)
+        mOverlay(painter);
     if (mMode == Mode::MoveLayer && !mLayerFrame.isEmpty()) {
         // The layer's outline, following the pointer while it is dragged; the picture
         // itself is combined again once, when the drag ends.
-        QPainter painter(this);
         const QRect frame = mLayerFrame.translated(mDragOffset);
         const QRectF shown(fromPicture(frame.topLeft()),
                            fromPicture(frame.bottomRight() + QPoint(1, 1)));
@@ -137,7 +145,6 @@ void EditView::paintEvent(QPaintEvent* event)
     }
     if (mArea.isEmpty())
         return;
-    QPainter painter(this);
     if (mArea.mask().isNull()) {
         const QRect bounds = mArea.bounds();
         const QRectF shown(fromPicture(bounds.topLeft()),

@@ -6,7 +6,10 @@
 #include <QLineF>
 #include <QRect>
 
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 // The editor's working view: the zoomable photo view with more ways for the mouse to
 // work, besides zooming and scrolling: dragging the rectangle to crop to, picking the
@@ -35,6 +38,8 @@ public:
     const Selection& selectionArea() const { return mArea; }
     void setSelectionArea(const Selection& area);
 
+    // Drawn over the picture, under the selection: the colour-curves preview.
+    void setOverlay(std::function<void(QPainter&)> overlay);
     // Where the current layer lies over the picture, outlined while moving layers.
     void setLayerFrame(const QRect& frame);
     QRect layerFrame() const { return mLayerFrame; }
@@ -70,6 +75,7 @@ private:
     QPoint mAnchor;
     bool mSelecting = false;
     bool mPainting = false;
+    std::function<void(QPainter&)> mOverlay;
     QRect mLayerFrame;
     QPoint mDragStart, mDragOffset;
     bool mDragging = false;

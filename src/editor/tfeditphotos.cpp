@@ -415,6 +415,8 @@ QWidget* TFEditPhotos::buildRightColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     PageC_Right = new QTabWidget(PanelRight);
     PageC_Right->setObjectName(QStringLiteral("PageC_Right"));
+    // Narrow tabs, so that the four of them fit the narrow column without scroll arrows.
+    PageC_Right->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
     TS_Camadas = tab(PageC_Right, "TS_Camadas", QStringLiteral("Camadas"));
     buildLayersTab();
     mBrushes = new BrushesPanel(*this);
@@ -448,6 +450,7 @@ QWidget* TFEditPhotos::buildRightColumn()
     connect(PageC_Right, &QTabWidget::currentChanged, this, fitChannels);
     connect(PageHSV, &QTabWidget::currentChanged, this, fitChannels);
     connect(PageRGB, &QTabWidget::currentChanged, this, fitChannels);
+    buildCurves(PageC_Right);
     PageC_Right->setCurrentWidget(TS_Camadas);
     connect(PageC_Right, &QTabWidget::currentChanged, mBrushes, &BrushesPanel::PageC_RightChange);
     layout->addWidget(PageC_Right);

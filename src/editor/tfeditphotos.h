@@ -41,6 +41,8 @@ class PhotoView;
 namespace vevez::editor {
 
 class BrushesPanel;
+class CurvesEditor;
+class CurvesPreview;
 class EditView;
 class EditorBar;
 struct EffectsControls;
@@ -63,6 +65,9 @@ struct EditorServices
     QString spillFolder;
     // EXIF Software of saved photos.
     QString software = QStringLiteral("Vevez");
+    // The curve file dialogs: (save rather than open, initial folder) -> the chosen path,
+    // empty when cancelled. By default the platform's dialogs for ".fcc" files.
+    std::function<QString(QWidget* parent, bool save, const QString& folder)> chooseCurveFile;
     // "Nova camada de um ficheiro": the open dialog -> the chosen path, empty when
     // cancelled. By default the platform's dialog.
     std::function<QString(QWidget* parent)> chooseLayerFile;
@@ -135,6 +140,15 @@ public:
             *mnuPartilhar = nullptr;
     QTimer* TimerFit = nullptr;
 
+    // Colour curves: the "Curvas" tab, shown over the working view and applied when saving.
+    QWidget* TS_Curvas = nullptr;
+    CurvesEditor* RGBCurves = nullptr;
+    QComboBox* cbRGBCanais = nullptr;
+    QPushButton* btCurves = nullptr;
+    QMenu* PMnuCanais = nullptr;
+    QTimer* TimerCurves = nullptr;
+    CurvesPreview* curvesPreview() const { return mCurvesPreview; }
+
     // Effects controls and commands (the "Efeitos" bar and menu).
     EffectsControls& effects() { return *mEffects; }
     // The "Pincéis" tab: tools, brush and red-eye correction.
@@ -175,6 +189,12 @@ public slots:
     void mnuPartilharClick();
     // Loads the previous or next photo of the list.
     void stepPhoto(bool forward);
+    // The "Opções" menu of the "Curvas" tab.
+    void ReprCanaisbase1Click();
+    void Ler1Click();
+    void Gravar1Click();
+    void Gamma1Click();
+    void Linear1Click();
     // Escape and a caller's close request ask about unsaved changes first.
     void reject() override;
     // Layers.
@@ -225,6 +245,12 @@ private:
     QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons);
     void restorePlacement();
     void savePlacement();
+    void buildCurves(QTabWidget* pages);
+    void resetCurvesForPhoto();
+    void RGBCurvesChangeCurve();
+    void TimerCurvesTimer();
+    // The current layer as it is written: with the curves applied.
+    QImage curvedForSaving() const;
     // Layers and plug-ins.
     void buildLayersTab();
     void buildLayersMenu(QMenu* menu);
@@ -254,6 +280,8 @@ private:
     bool mPlacementSaved = false;
     double mProportion = 0;
     QString mSaveFolder;
+    CurvesPreview* mCurvesPreview = nullptr;
+    QString mCurveFolder;
     QTimer* mRedraw = nullptr;
     bool mPluginsBuilt = false;
 };

@@ -187,6 +187,7 @@ void TFEditPhotos::loadPhoto(bool first)
         IEView->setPicture(picture);
         mDoc->loadPhoto(picture);
         showWorkingImage();
+        resetCurvesForPhoto();
         RefreshSizeFields();
         mSaveFolder = QFileInfo(path).absolutePath();
         // The photo's own resolution, when its header states one.

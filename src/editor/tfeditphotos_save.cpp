@@ -57,7 +57,7 @@ bool TFEditPhotos::btSavePhotoClick()
 
     PBar->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SaveOutcome outcome = SaveEditedPhoto(mDoc->image(), target, settings, photo,
+    const SaveOutcome outcome = SaveEditedPhoto(curvedForSaving(), target, settings, photo,
                                                 mServices.software, QDateTime::currentDateTime());
     QApplication::restoreOverrideCursor();
     PBar->hide();

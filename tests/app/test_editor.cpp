@@ -11,6 +11,8 @@
 #include "catalogue/catalogue.h"
 #include "editor/blend.h"
 #include "editor/brushespanel.h"
+#include "editor/curves.h"
+#include "editor/curveseditor.h"
 #include "editor/editview.h"
 #include "editor/tfeditphotos.h"
 #include "support/tempdir.h"
@@ -319,4 +321,58 @@ TEST_F(EditorJourney, PaintAStrokeUndoRedoAndSaveOnlyThePaintedPixelsChange)
     ASSERT_TRUE(row.exec());
     ASSERT_TRUE(row.next());
     EXPECT_GT(row.value(0).toInt(), 100);
+}
+
+TEST_F(EditorJourney, CurvesAreWrittenOnceWithEachSaveAndTheCatalogueFollows)
+{
+    QStringList names = {"IMG_0001_1.jpg", "IMG_0001_2.jpg"};
+    SetEditorSaveChooser([&names](const QString& folder, const QString&, const QStringList&, int*) {
+        return QDir(folder).filePath(names.takeFirst());
+    });
+    QImage layer;
+    editor::CurveLookups lookups;
+    WhenEditorOpens([&](editor::TFEditPhotos& editor) {
+        editor.PageC_Right->setCurrentWidget(editor.TS_Curvas);
+        layer = editor.document().image().convertToFormat(QImage::Format_RGB32);
+        editor.findChild<QAction*>("Linear1")->trigger();
+        lookups = editor.RGBCurves->curves().lookups();
+        editor.findChild<QAction*>("mnuGravar")->trigger();
+        editor.findChild<QAction*>("mnuGravar")->trigger();
+        editor.close();
+    });
+    mWindow->btEditPhoto->click();
+    ASSERT_TRUE(names.isEmpty());
+    ASSERT_FALSE(layer.isNull());
+
+    // Both files hold the photo through the tables (green halved, blue at 0.3, red doubled),
+    // within what JPEG changes; the second is not the curves applied twice.
+    const QImage expected = editor::ApplyCurves(layer, lookups);
+    for (const char* name : {"IMG_0001_1.jpg", "IMG_0001_2.jpg"}) {
+        const QImage saved =
+            QImageReader(QDir(mFolder).filePath(name)).read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(saved.size(), layer.size()) << name;
+        double error = 0, green = 0, original = 0;
+        for (int y = 0; y < saved.height(); ++y)
+            for (int x = 0; x < saved.width(); ++x) {
+                const QRgb s = saved.pixel(x, y), e = expected.pixel(x, y);
+                error += std::abs(qRed(s) - qRed(e)) + std::abs(qGreen(s) - qGreen(e)) +
+                         std::abs(qBlue(s) - qBlue(e));
+                green += qGreen(s);
+                original += qGreen(layer.pixel(x, y));
+            }
+        EXPECT_LT(error / (3.0 * saved.width() * saved.height()), 6.0) << name;
+        EXPECT_NEAR(green / original, 0.5, 0.03) << name;
+    }
+
+    ASSERT_TRUE(WaitFor([this] {
+        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 3;
+    }));
+    for (const char* name : {"IMG_0001_1.jpg", "IMG_0001_2.jpg"}) {
+        QSqlQuery row(mWindow->catalogue().database());
+        row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
+        row.addBindValue(QString::fromLatin1(name));
+        ASSERT_TRUE(row.exec());
+        ASSERT_TRUE(row.next()) << name;
+        EXPECT_GT(row.value(0).toInt(), 100) << name;
+    }
 }
