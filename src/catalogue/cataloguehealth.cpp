@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -116,14 +117,44 @@ ReaderTidy::ReaderTidy(const QString& fileName)
 {
 }
 
+namespace {
+
+// Removes the journal files a look at the file left behind, unless a connection other
+// than ours has come to rely on them meanwhile: each open connection holds a read lock
+// on the shared-memory index's "dead man's switch" byte. The lock taken here belongs to
+// this open file alone, so it also meets the engine's locks of other connections in
+// this process, and while it is held no connection can start using the files.
+void RemoveUnusedJournal(const QString& wal, const QString& shm, bool keepShm)
+{
+    const int fd = ::open(QFile::encodeName(shm).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        QFile::remove(wal);
+        return;
+    }
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 128; // the engine's lock byte in the index file
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+        QFile::remove(wal);
+        if (!keepShm)
+            QFile::remove(shm);
+    }
+    ::close(fd); // and the lock with it
+}
+
+} // namespace
+
 ReaderTidy::~ReaderTidy()
 {
     const QString wal = mFileName + QStringLiteral("-wal");
+    const QString shm = mFileName + QStringLiteral("-shm");
     if (mHadWal || QFileInfo(wal).size() > 0)
         return;
-    QFile::remove(wal);
-    if (!mHadShm)
-        QFile::remove(mFileName + QStringLiteral("-shm"));
+    // A connection that came while we looked may rely on these files now: removing them
+    // under it would part its writes from every later connection's reads.
+    RemoveUnusedJournal(wal, shm, mHadShm);
 }
 
 ScopedInspection::ScopedInspection() : mOuter(!tInspecting)

@@ -2,6 +2,7 @@
 // catalogue (at start and while open), a full disk. None of them may be written into.
 
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguehealth.h"
 #include "catalogue_files.h"
 
 #include "support/tempdir.h"
@@ -228,6 +229,64 @@ TEST_F(CatalogueSafetyTest, LargeCatalogueIsCheckedInTheBackgroundThenAtTheNextS
     EXPECT_EQ(again.openFailure(), OpenFailure::Damaged);
     EXPECT_GT(steps, 0);
     EXPECT_EQ(read(dbFile()), damaged);
+}
+
+// A look at the file (its identity, a check) tidies the journal files it made, but never
+// those a connection opened meanwhile relies on: removed under it, that connection's
+// writes would go where no later connection reads.
+TEST_F(CatalogueSafetyTest, ALookAtTheFileLeavesTheJournalOfAConnectionThatCameMeanwhile)
+{
+    MakeCatalogue(dbFile(), 3);
+    const QString wal = dbFile() + QStringLiteral("-wal"), shm = dbFile() + QStringLiteral("-shm");
+    ASSERT_FALSE(QFile::exists(wal));
+    ASSERT_FALSE(QFile::exists(shm));
+    const auto openConnection = [&] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &db,
+                                  SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM AuxThumb", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        return db;
+    };
+    const auto count = [](sqlite3* db) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM PastasFavoritas", -1, &statement, nullptr);
+        const int rc = sqlite3_step(statement);
+        const int n = rc == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return n;
+    };
+
+    sqlite3* writer = nullptr;
+    {
+        const ReaderTidy look(dbFile()); // nothing beside the file yet
+        writer = openConnection();       // the window's connection, arriving meanwhile
+    }
+    EXPECT_TRUE(QFile::exists(shm));
+    const int before = count(writer);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "INSERT INTO PastasFavoritas (local, NomeFavoritas) VALUES (1, 'nova')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3* reader = openConnection();
+    EXPECT_EQ(count(reader), before + 1) << "a later connection sees the write";
+    sqlite3_close_v2(reader);
+    sqlite3_close_v2(writer);
+
+    // Alone, the look still leaves nothing behind.
+    ASSERT_FALSE(QFile::exists(shm));
+    {
+        const ReaderTidy look(dbFile());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbFile()).constData(), &db,
+                                  SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(count(db), before + 1);
+        sqlite3_close_v2(db);
+    }
+    EXPECT_FALSE(QFile::exists(wal));
+    EXPECT_FALSE(QFile::exists(shm));
 }
 
 TEST_F(CatalogueSafetyTest, DamagedCatalogueIsReplacedByItsBackupOrRebuilt)
