@@ -283,8 +283,11 @@ void TFEditPhotos::buildWindow()
         mPanels[i] = new QLabel(SBar);
         if (widths[i])
             mPanels[i]->setMinimumWidth(widths[i]);
+        // The last panel sits at the right, beside where the progress bar shows.
         if (i < 3)
             SBar->addWidget(mPanels[i], i == 2 ? 1 : 0);
+        else
+            SBar->addPermanentWidget(mPanels[i]);
     }
     mPanels[0]->setText(QStringLiteral("Vevez"));
     PBar = new QProgressBar(SBar);

@@ -77,6 +77,10 @@ struct EditorServices
     std::function<void(QWidget* parent, const QString& file)> sharePhoto;
 };
 
+// Widens a column of a splitter to `need` pixels, taking the room from the pane before
+// it (which keeps at least 250 pixels).
+void WidenColumn(QWidget* column, int need);
+
 // "Editar fotos": one photo changed with undo and redo, saved under a new name.
 class TFEditPhotos : public QDialog
 {

@@ -386,21 +386,11 @@ void BrushesPanel::placeModeButtons()
 
 void BrushesPanel::widenColumn()
 {
-    // The column is narrow for the brush controls: it grows to show them whole, taking
-    // the room from the pictures in the middle.
+    // The column is narrow for the brush controls: it grows to show them whole.
     QWidget* column = mWindow.PageC_Right->parentWidget();
-    auto* splitter = column ? qobject_cast<QSplitter*>(column->parentWidget()) : nullptr;
-    if (!splitter)
-        return;
-    const int need = TS_Pinceis->sizeHint().width() + (column->width() - TS_Pinceis->width());
-    QList<int> sizes = splitter->sizes();
-    const int at = splitter->indexOf(column);
-    if (at < 1 || sizes[at] >= need)
-        return;
-    const int more = std::min(need - sizes[at], std::max(0, sizes[at - 1] - 250));
-    sizes[at] += more;
-    sizes[at - 1] -= more;
-    splitter->setSizes(sizes);
+    if (column)
+        WidenColumn(column,
+                    TS_Pinceis->sizeHint().width() + (column->width() - TS_Pinceis->width()));
 }
 
 void BrushesPanel::buildToolBar()

@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -95,6 +96,22 @@ QImage TFEditPhotos::referenceImage() const
     return IEView->picture();
 }
 
+void WidenColumn(QWidget* column, int need)
+{
+    auto* splitter = column ? qobject_cast<QSplitter*>(column->parentWidget()) : nullptr;
+    if (!splitter)
+        return;
+    QList<int> sizes = splitter->sizes();
+    const int at = splitter->indexOf(column);
+    if (at < 1 || sizes[at] >= need)
+        return;
+    // The room comes from the pictures in the middle, which keep at least 250 pixels.
+    const int more = std::min(need - sizes[at], std::max(0, sizes[at - 1] - 250));
+    sizes[at] += more;
+    sizes[at - 1] -= more;
+    splitter->setSizes(sizes);
+}
+
 void TFEditPhotos::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -118,6 +135,9 @@ void TFEditPhotos::showEvent(QShowEvent* event)
         FileList = {FileName};
     // The panels get their sizes before the first photo chooses its zoom.
     splitFotos->setSizes({splitFotos->height() / 2 - 7, splitFotos->height() / 2 + 7});
+    // The right-hand column is at least as wide as its four tabs, so that none of them
+    // hides behind scroll arrows (the look chosen decides how wide they are).
+    WidenColumn(PageC_Right->parentWidget(), PageC_Right->tabBar()->sizeHint().width() + 4);
     if (!FileName.isEmpty() && QFileInfo::exists(FileName))
         loadPhoto(true);
     else
