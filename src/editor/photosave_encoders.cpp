@@ -49,7 +49,8 @@ QByteArray EncodeTga(const QImage& image, bool rle, QString* why)
     const int w = picture.width(), h = picture.height(), depth = alpha ? 4 : 3;
     QByteArray out;
     out.reserve(18 + qsizetype(w) * h * depth + 26);
-    out.append(char(0));            // no image identification
+    // No identification field: the platform's Targa reader would take it for pixels.
+    out.append(char(0));
     out.append(char(0));            // no colour map
     out.append(char(rle ? 10 : 2)); // true colour, run-length coded or not
     out.append(5, char(0));         // colour map specification

@@ -159,15 +159,14 @@ TEST_F(SaveFormatsTest, LosslessFormatsReadBackExactly)
         const QImage expected = c.picture.convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(Difference(ReadWithImageMagick(file), expected), "");
     }
-    // The program's own reader (the platform's) takes the plain Targa files too.
-    EXPECT_EQ(
-        Difference(QImageReader(path("plain.tga")).read().convertToFormat(QImage::Format_ARGB32),
-                   opaque.convertToFormat(QImage::Format_ARGB32)),
-        "");
-    EXPECT_EQ(
-        Difference(QImageReader(path("alpha.tga")).read().convertToFormat(QImage::Format_ARGB32),
-                   clear),
-        "");
+    // The platform's reader takes the plain Targa files too.
+    for (const char* name : {"plain.tga", "alpha.tga"}) {
+        const QImage picture = QString(name) == "plain.tga" ? opaque : clear;
+        EXPECT_EQ(Difference(QImageReader(path(name)).read().convertToFormat(QImage::Format_ARGB32),
+                             picture.convertToFormat(QImage::Format_ARGB32)),
+                  "")
+            << name;
+    }
     // Run-length coding makes the files with long runs smaller.
     EXPECT_LT(QFileInfo(path("rle.tga")).size(), QFileInfo(path("plain.tga")).size());
 }
