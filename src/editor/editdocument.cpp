@@ -25,10 +25,12 @@ namespace vevez::editor {
 namespace {
 
 // Spilled pictures are compressed, in independent chunks so that reading one back is
-// shared out over the cores: a fast level, because reading back is what the user waits
-// for, and the raw rows of a photo would be several times more to read from the disk.
+// shared out over the cores. Reading back is what the user waits for: the fast levels
+// below 1 store the literals as they are, which expands at nearly the speed of a copy
+// (three times the speed of level 1 on a noisy photo) and still leaves out the constant
+// alpha bytes and flat areas.
 constexpr qint64 kChunkBytes = qint64(4) * 1024 * 1024;
-constexpr int kSpillLevel = 1;
+constexpr int kSpillLevel = -1;
 // Spills written at once in the background; beyond this an edit waits for the oldest,
 // so a quick run of edits cannot pile up pictures waiting to be written.
 constexpr int kSpillsInFlight = 2;
@@ -442,12 +444,15 @@ void EditDocument::settleBudget()
             }
         }
     }
+    // First pass: only the pictures whose file is complete already (read back from it),
+    // which cost nothing to let go; second pass: writes.
+    bool freeOnly = true;
     auto spill = [&](Snapshot& s) {
-        if (!s.inMemory() || s.spilling())
+        if (!s.inMemory() || s.spilling() || (freeOnly && !s.file()))
             return;
         // A quick run of edits waits here for the oldest write rather than piling up
         // pictures in memory waiting for the disk.
-        while (int(writing.size()) >= kSpillsInFlight) {
+        while (!freeOnly && int(writing.size()) >= kSpillsInFlight) {
             writing.front()->settle(true);
             writing.erase(writing.begin());
         }
@@ -461,15 +466,18 @@ void EditDocument::settleBudget()
     // The oldest first: the bottoms of the undo stacks, then the far ends of the redo
     // stacks. The newest undo and redo steps of the current layer stay in memory, so the
     // step the user most likely takes is instant.
-    for (Entry& entry : mLayers) {
-        const bool current = &entry == &mLayers[size_t(mCurrent)];
-        for (size_t i = 0; held > mBudget && i < entry.undo.size(); ++i) {
-            if (current && i + 1 == entry.undo.size())
-                break;
-            spill(*entry.undo[i]);
+    for (const bool pass : {true, false}) {
+        freeOnly = pass;
+        for (Entry& entry : mLayers) {
+            const bool current = &entry == &mLayers[size_t(mCurrent)];
+            for (size_t i = 0; held > mBudget && i < entry.undo.size(); ++i) {
+                if (current && i + 1 == entry.undo.size())
+                    break;
+                spill(*entry.undo[i]);
+            }
+            for (size_t i = 0; held > mBudget && i + 1 < entry.redo.size(); ++i)
+                spill(*entry.redo[i]);
         }
-        for (size_t i = 0; held > mBudget && i + 1 < entry.redo.size(); ++i)
-            spill(*entry.redo[i]);
     }
 }
 
