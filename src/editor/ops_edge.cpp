@@ -318,6 +318,8 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
     }
 
     QImage out(w, h, QImage::Format_RGB32);
+    if (out.isNull())
+        return std::nullopt;
     uchar* outBits = out.bits();
     const qsizetype outStride = out.bytesPerLine();
     ForRowBands(h, [&](int y0, int y1) {

@@ -178,6 +178,8 @@ QImage AutoSharp(const QImage& image, int intensity, double rate)
     const int amount = int(std::lround(intensity / 25.0 * 256.0));
     const int threshold = int(std::lround(std::clamp(rate, 0.0, 1.0) * 255.0 * 256.0));
     QImage out = BlankLike(source);
+    if (out.isNull())
+        return out; // too large to allocate
     uchar* outBits = out.bits();
     const uchar* inBits = source.constBits();
     const qsizetype outStride = out.bytesPerLine(), inStride = source.bytesPerLine();

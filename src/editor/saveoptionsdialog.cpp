@@ -51,7 +51,7 @@ SaveOptionsDialog::SaveOptionsDialog(const SaveSettings& settings, QWidget* pare
         edWebpQuality->setValue(settings.webpQuality);
         form->addRow(QStringLiteral("Qualidade (1..100, 100 sem perdas)"), edWebpQuality);
     } else if (writer == "tga") {
-        cbTgaRle = new QCheckBox(QStringLiteral("Compressão RLE"));
+        cbTgaRle = new QCheckBox(QStringLiteral("Compressão RLE (nem todos os programas a lêem)"));
         cbTgaRle->setObjectName(QStringLiteral("cbTgaRle"));
         cbTgaRle->setChecked(settings.tgaRle);
         form->addRow(cbTgaRle);
