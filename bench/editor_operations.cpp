@@ -1,9 +1,9 @@
 // The editor's operations on a 24 MP photo against ImageMagick's `convert` doing the same
 // operation on the same decoded picture, measured in the same run: convert reads an MPC
 // cache (memory-mapped, no decoding), and the time of the bare pipeline (`convert in.mpc
-// null:`) is taken off each of its figures. Also: undo and redo of one step, opening the
-// photo into the editor's document against a plain decode, and the peak memory after 20
-// operations. Prints medians and ratios (ours / peer).
+// null:`) is taken off each of its figures. Also: undo and redo of one step in memory and
+// from the spill folder, opening the photo into the editor's document against a plain
+// decode, and the peak memory after 20 operations. Prints medians and ratios (ours / peer).
 
 #include "editor/editdocument.h"
 #include "editor/imageops.h"
@@ -133,9 +133,12 @@ int main(int argc, char** argv)
          {"-edge", "1"}},
     };
     // An argument names the operations to measure (a part of their name).
-    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // Several, separated by commas.
+    const QStringList only = argc > 1 ? QString::fromLocal8Bit(argv[1]).split(u',') : QStringList();
     for (const Case& c : cases) {
-        if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only))
+        if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString& part) {
+                return QString::fromUtf8(c.name).contains(part);
+            }))
             continue;
         const double ours = TimeMs([&] { c.ours(photo); });
         const double peer = std::max(1.0, ConvertMs(mpc, c.peer) - baseline);
@@ -148,19 +151,37 @@ int main(int argc, char** argv)
     doc.loadPhoto(photo);
     for (int i = 0; i < 20; ++i)
         doc.apply(i % 2 ? Negative(doc.image()) : Mirror(doc.image(), MirrorAxis::Vertical));
-    const double undo = TimeMs([&] { doc.undo(); }, 1);
-    const double redo = TimeMs([&] { doc.redo(); }, 1);
-    // The step back that reaches a spilled snapshot.
-    for (int i = 0; i < 8; ++i)
-        doc.undo();
-    const double spilledUndo = TimeMs([&] { doc.undo(); }, 1);
+    doc.finishBackgroundWork();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("undo %.1f ms, redo %.1f ms, undo from the spill folder %.1f ms\n", undo, redo,
-                spilledUndo);
     std::printf("peak memory after 20 operations: %ld MB (snapshots in memory %lld MB, "
-                "spilled %lld MB)\n",
+                "spilled %lld MB in %lld MB of files)\n",
                 usage.ru_maxrss / 1024, doc.memoryBytes() / (1024 * 1024),
-                doc.spilledBytes() / (1024 * 1024));
+                doc.spilledBytes() / (1024 * 1024), doc.spillFileBytes() / (1024 * 1024));
+    const double undo = TimeMs([&] { doc.undo(); }, 1);
+    const double redo = TimeMs([&] { doc.redo(); }, 1);
+    std::printf("in memory: undo %.1f ms, redo %.1f ms\n", undo, redo);
+    // Step back into the spilled snapshots. Straight after the step before ("at once":
+    // the read ahead that step started is still running, or nothing was read ahead), and
+    // after a pause in which the read ahead is done, as when a person clicks.
+    std::vector<double> atOnce, paused, redoAtOnce;
+    for (int i = 0; i < 4; ++i) // the steps still in memory
+        doc.undo();
+    for (int i = 0; i < 14; ++i) {
+        const bool pause = i % 2;
+        if (pause)
+            doc.finishBackgroundWork();
+        const double ms = TimeMs([&] { doc.undo(); }, 1);
+        (pause ? paused : atOnce).push_back(ms);
+    }
+    for (int i = 0; i < 6; ++i)
+        redoAtOnce.push_back(TimeMs([&] { doc.redo(); }, 1));
+    std::printf("from the spill folder: undo at once %.1f ms (worst %.1f), undo after a pause "
+                "%.1f ms (worst %.1f), redo at once %.1f ms (worst %.1f)\n",
+                Median(atOnce), *std::max_element(atOnce.begin(), atOnce.end()), Median(paused),
+                *std::max_element(paused.begin(), paused.end()), Median(redoAtOnce),
+                *std::max_element(redoAtOnce.begin(), redoAtOnce.end()));
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory at the end: %ld MB\n", usage.ru_maxrss / 1024);
     return 0;
 }

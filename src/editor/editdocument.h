@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QThreadPool>
 
 #include <deque>
 #include <functional>
@@ -15,11 +16,14 @@
 // and for every layer its own undo and redo snapshots. Every change goes through apply(),
 // which keeps a snapshot of what it replaces. A long session on a large photo must not run
 // out of memory, so only the newest snapshots stay in memory: once they pass the budget,
-// the oldest are written to the spill folder and read back when an undo reaches them.
+// the oldest are compressed into the spill folder in the background. When an undo or
+// redo leaves a spilled snapshot next in line, it is read back in the background, so
+// the step after does not wait for the disk.
 
 namespace vevez::editor {
 
 class Snapshot;
+struct SpillFile;
 
 struct Layer
 {
@@ -99,19 +103,29 @@ public:
     bool undo();
     bool redo();
 
-    // Bytes of snapshots now held in memory, and in spill files.
+    // Bytes of the snapshots now held in memory (a spill still being written included),
+    // of the pictures moved out to spill files, and of those files on the disk.
     qint64 memoryBytes() const;
     qint64 spilledBytes() const;
+    qint64 spillFileBytes() const;
+    // Waits until the background writes and reads are done and taken in.
+    void finishBackgroundWork();
 
 private:
     struct Entry
     {
         Layer layer;
         std::deque<std::unique_ptr<Snapshot>> undo, redo;
+        // The spill file the layer's picture was read back from, while the picture
+        // (known by its cache key) is unchanged: keeping it again needs no new write.
+        std::shared_ptr<SpillFile> file;
+        qint64 fileKey = 0;
     };
-    std::unique_ptr<Snapshot> keep(const Layer& layer);
+    std::unique_ptr<Snapshot> keep(const Entry& entry);
     void pushUndo(Entry& entry);
+    void restore(Entry& entry, Snapshot& snapshot, QImage image);
     void settleBudget();
+    void prefetchNext();
 
     // The composite of the layers below `count`, and what it was made from.
     struct Made
@@ -131,6 +145,8 @@ private:
 
     QString mSpillFolder;
     qint64 mBudget;
+    // Writes and reads of spill files; destroyed after the layers, waiting for them.
+    QThreadPool mBackground;
     std::deque<Entry> mLayers;
     int mCurrent = 0;
 };

@@ -39,16 +39,22 @@ double ReadDecimalOrZero(const QString& text)
 
 const QList<SaveFormat>& SaveFormats()
 {
-    // The writable formats in the dialog's order; formats the picture writers of this
-    // platform cannot produce (GIF, PCX, TGA, JPEG 2000, PostScript) are not offered.
+    // The writable formats in the dialog's order. Those the platform's picture writers
+    // lack (GIF, PCX, Targa, JPEG 2000, PostScript) have writers of this program.
     static const QList<SaveFormat> kFormats{
         {"TIFF", "TIF", {"*.tif", "*.tiff"}, "tiff", true},
+        {"GIF", "GIF", {"*.gif"}, "gif", false},
         {"JPEG", "JPG", {"*.jpg", "*.jpeg", "*.jpe"}, "jpeg", true},
+        {"PCX", "PCX", {"*.pcx"}, "pcx", false},
         {"BMP", "BMP", {"*.bmp"}, "bmp", false},
         {"ICO", "ICO", {"*.ico"}, "ico", false},
         {"PNG", "PNG", {"*.png"}, "png", true},
+        {"TGA", "TGA", {"*.tga"}, "tga", false},
         {"PXM", "PPM", {"*.ppm", "*.pgm", "*.pbm", "*.pxm"}, "ppm", false},
         {"WBMP", "WBMP", {"*.wbmp"}, "wbmp", false},
+        {"JPEG 2000", "JP2", {"*.jp2"}, "jp2", false},
+        {"JPEG 2000 (J2K)", "J2K", {"*.j2k", "*.j2c"}, "j2k", false},
+        {"PostScript", "EPS", {"*.eps", "*.ps"}, "eps", false},
         {"PDF", "PDF", {"*.pdf"}, "pdf", false},
         {"WebP", "WEBP", {"*.webp"}, "webp", true},
     };
@@ -94,19 +100,35 @@ SaveProposal ProposeSave(const QString& photoFileName)
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toUpper();
     // Tested in this order on the text after the first dot, so "a.b.jpg" is JPEG.
     static const std::pair<const char*, const char*> kTests[] = {
-        {"TIF", "TIFF"},  {"GIF", nullptr}, {"JPG", "JPEG"},  {"PCX", nullptr},
-        {"BMP", "BMP"},   {"ICO", "ICO"},   {"PNG", "PNG"},   {"TGA", nullptr},
-        {"PXM", "PXM"},   {"PPM", "PXM"},   {"WBMP", "WBMP"}, {"JP2", nullptr},
-        {"J2K", nullptr}, {"PS", nullptr},  {"PDF", "PDF"},   {"WEBP", "WebP"},
+        {"TIF", "TIFF"},
+        {"GIF", "GIF"},
+        {"JPG", "JPEG"},
+        {"PCX", "PCX"},
+        {"BMP", "BMP"},
+        {"ICO", "ICO"},
+        {"PNG", "PNG"},
+        {"TGA", "TGA"},
+        {"PXM", "PXM"},
+        {"PPM", "PXM"},
+        {"WBMP", "WBMP"},
+        {"JP2", "JPEG 2000"},
+        {"J2K", "JPEG 2000 (J2K)"},
+        {"PS", "PostScript"},
+        {"PDF", "PDF"},
+        {"WEBP", "WebP"},
     };
     SaveProposal proposal{base + QStringLiteral("_1"), IndexOfName("JPEG"), QStringLiteral("JPG")};
     for (const auto& [text, format] : kTests) {
         if (!extension.contains(QLatin1String(text)))
             continue;
-        if (format) {
-            proposal.formatIndex = IndexOfName(format);
-            proposal.extension = QFileInfo(name).suffix().toUpper();
-        }
+        proposal.formatIndex = IndexOfName(format);
+        // The photo's own extension when the chosen entry writes it; otherwise the
+        // entry's (a Photoshop file proposes PostScript, which is not written as .psd).
+        const QString suffix = QFileInfo(name).suffix();
+        proposal.extension =
+            SaveFormatOfFile(QStringLiteral("x.") + suffix) == proposal.formatIndex
+                ? suffix.toUpper()
+                : QString::fromLatin1(SaveFormats()[proposal.formatIndex].extension);
         break;
     }
     return proposal;

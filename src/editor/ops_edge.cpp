@@ -71,6 +71,39 @@ void IsefColumns(std::vector<float>& plane, int w, int h, float b)
     });
 }
 
+// Adds one row of counts and sums to another, element by element. Separate and
+// restrict-qualified so that the compiler knows the rows do not overlap and works
+// several elements at once.
+void AddSums(int* __restrict count, float* __restrict positive, float* __restrict all,
+             const int* __restrict addCount, const float* __restrict addPositive,
+             const float* __restrict addAll, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        count[i] += addCount[i];
+        positive[i] += addPositive[i];
+        all[i] += addAll[i];
+    }
+}
+
+// The gradient of a row in eighths where the sign changes to the right or below (no row
+// below: `below` is `here`) and the window holds both signs; 0 elsewhere. `reciprocal`
+// holds 1/k for every count k of the window, so no pixel needs a division.
+void RowGradient(quint16* __restrict out, const int* __restrict count,
+                 const float* __restrict positive, const float* __restrict all,
+                 const quint8* __restrict here, const quint8* __restrict below,
+                 const float* __restrict reciprocal, int cells, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const int c = count[x];
+        const bool mixed = c > 0 && c < cells;
+        const float onPositive = positive[x] * reciprocal[c];
+        const float onNegative = (all[x] - positive[x]) * reciprocal[cells - c];
+        const float e = std::min(std::fabs(onPositive - onNegative) * 8.f, 65535.f);
+        const bool crossing = (x + 1 < n && here[x + 1] != here[x]) || below[x] != here[x];
+        out[x] = crossing && mixed ? quint16(e) : quint16(0);
+    }
+}
+
 // One Zhang-Suen thinning iteration (both sub-passes) on a 0/1 edge map.
 bool ThinOnce(std::vector<quint8>& edges, int w, int h)
 {
@@ -141,96 +174,97 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
     // Zero crossings of the band-limited Laplacian (smoothed minus original), each with
     // the adaptive gradient: the difference between the mean of the smoothed values on
     // the positive and on the negative side inside the window (edges repeated). Every
-    // band streams its rows through a ring of the window's rows, each holding the row's
-    // sign and its sums along the window, so the window costs a few additions a pixel.
-    // The gradient is kept in eighths, which is exactly what the thresholds below need.
-    const int half = window / 2, cells = (2 * half + 1) * (2 * half + 1);
+    // band streams its rows through a ring holding each row's sign and its sums along the
+    // window; the sums down the window are made from the ring. Every loop runs along a
+    // row without branches, so the compiler can work several pixels at once. The
+    // gradient is kept in eighths, which is exactly what the thresholds below need.
+    const int half = window / 2, span = 2 * half + 1, cells = span * span;
     const int ahead = std::max(half, 1); // the crossing test looks one row down
-    const int ringRows = half + ahead + 2;
+    const int ringRows = half + ahead + 1;
+    std::vector<float> reciprocal(size_t(cells) + 1, 0.f);
+    for (int k = 1; k <= cells; ++k)
+        reciprocal[size_t(k)] = 1.f / float(k);
     std::vector<quint16> gradient(static_cast<size_t>(n), 0);
     std::vector<qint64> histogram(1024, 0);
     std::mutex histogramLock;
     ForRowBands(h, [&](int y0, int y1) {
-        std::vector<quint8> sign(size_t(ringRows) * w);
-        std::vector<int> count(size_t(ringRows) * w);
-        std::vector<float> positiveSum(size_t(ringRows) * w), allSum(size_t(ringRows) * w);
-        std::vector<quint8> rowSign(size_t(w + 2 * half + 1));
-        std::vector<float> rowValue(size_t(w + 2 * half + 1));
-        std::vector<int> columnCount(size_t(w), 0);
-        std::vector<double> columnPositive(size_t(w), 0.0), columnAll(size_t(w), 0.0);
+        const int width = w; // a local copy: stores through int pointers cannot change it
+        const size_t ringSize = size_t(ringRows) * size_t(w);
+        std::vector<quint8> sign(ringSize);
+        std::vector<int> count(ringSize);
+        std::vector<float> positiveSum(ringSize), allSum(ringSize);
+        const size_t padded = size_t(w + 2 * half);
+        std::vector<int> rowSign(padded);
+        std::vector<float> rowValue(padded), rowPositive(padded);
+        std::vector<int> columnCount(static_cast<size_t>(w));
+        std::vector<float> columnPositive(static_cast<size_t>(w)),
+            columnAll(static_cast<size_t>(w));
+        std::vector<quint16> eighths(static_cast<size_t>(w));
         std::vector<qint64> part(1024, 0);
         const int first = y0 - half;
-        auto slot = [&](int row) { return size_t((row - first) % ringRows) * w; };
-        // One row into the ring: its signs, and its sums along the window (running sums,
-        // the row's ends repeated).
+        auto slot = [&](int row) { return size_t((row - first) % ringRows) * size_t(w); };
+        // One row into the ring: its signs, and its sums along the window.
         auto fill = [&](int row) {
             const int y = std::clamp(row, 0, h - 1);
             const float* values = smooth.data() + qsizetype(y) * w;
-            quint8* s = rowSign.data() + half;
+            const auto* pixels = reinterpret_cast<const QRgb*>(bits + y * stride);
+            // The luma as the integer formula gives it, worked in floats: the sums are
+            // exact, and adding a half before taking a thousandth keeps the quotient clear
+            // of the rounding error, so truncating it is the integer division.
             float* v = rowValue.data() + half;
-            for (int x = 0; x < w; ++x) {
+            int* sg = rowSign.data() + half;
+            float* pv = rowPositive.data() + half;
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = pixels[x];
+                const float sum = float(qRed(p)) * 299.f + float(qGreen(p)) * 587.f +
+                                  float(qBlue(p)) * 114.f + 500.5f;
+                const float luma = float(int(sum * 0.001f));
                 v[x] = values[x];
-                s[x] = values[x] - float(lumaOf(y, x)) > 0;
+                sg[x] = values[x] - luma > 0 ? 1 : 0;
+                pv[x] = sg[x] ? values[x] : 0.f;
             }
-            for (int k = 1; k <= half + 1; ++k) {
-                s[w - 1 + k] = s[w - 1], v[w - 1 + k] = v[w - 1];
-                if (k <= half)
-                    s[-k] = s[0], v[-k] = v[0];
+            for (int k = 1; k <= half; ++k) {
+                v[-k] = v[0], sg[-k] = sg[0], pv[-k] = pv[0];
+                v[width - 1 + k] = v[width - 1], sg[width - 1 + k] = sg[width - 1];
+                pv[width - 1 + k] = pv[width - 1];
             }
             const size_t at = slot(row);
-            std::copy(s, s + w, sign.begin() + qsizetype(at));
-            int c = 0;
-            double positive = 0, all = 0;
-            for (int k = -half; k <= half; ++k) {
-                c += s[k];
-                positive += s[k] ? v[k] : 0.f;
-                all += v[k];
+            int* c = count.data() + at;
+            float* positive = positiveSum.data() + at;
+            float* all = allSum.data() + at;
+            for (int x = 0; x < width; ++x) {
+                sign[at + size_t(x)] = quint8(rowSign[size_t(x + half)]);
+                c[x] = rowSign[size_t(x)];
+                positive[x] = rowPositive[size_t(x)];
+                all[x] = rowValue[size_t(x)];
             }
-            for (int x = 0; x < w; ++x) {
-                count[at + size_t(x)] = c;
-                positiveSum[at + size_t(x)] = float(positive);
-                allSum[at + size_t(x)] = float(all);
-                const int enter = x + half + 1, leave = x - half;
-                c += s[enter] - s[leave];
-                positive += (s[enter] ? v[enter] : 0.f) - (s[leave] ? v[leave] : 0.f);
-                all += v[enter] - v[leave];
-            }
-        };
-        auto addRow = [&](int row, int direction) {
-            const size_t at = slot(row);
-            for (int x = 0; x < w; ++x) {
-                columnCount[size_t(x)] += direction * count[at + size_t(x)];
-                columnPositive[size_t(x)] += direction * positiveSum[at + size_t(x)];
-                columnAll[size_t(x)] += direction * allSum[at + size_t(x)];
-            }
+            for (int k = 1; k < span; ++k)
+                AddSums(c, positive, all, rowSign.data() + k, rowPositive.data() + k,
+                        rowValue.data() + k, width);
         };
         for (int row = first; row < y0 + ahead; ++row)
             fill(row);
-        for (int row = first; row < y0 + half; ++row)
-            addRow(row, 1);
         for (int y = y0; y < y1; ++y) {
             fill(y + ahead);
-            addRow(y + half, 1);
-            const quint8* here = sign.data() + slot(y);
-            const quint8* below = y + 1 < h ? sign.data() + slot(y + 1) : nullptr;
-            quint16* out = gradient.data() + qsizetype(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const bool p = here[x];
-                const bool crossing = (x + 1 < w && here[x + 1] != p) || (below && below[x] != p);
-                const int c = columnCount[size_t(x)];
-                if (!crossing || c == 0 || c == cells) {
-                    ++part[0];
-                    continue;
-                }
-                const double onPositive = columnPositive[size_t(x)] / c;
-                const double onNegative =
-                    (columnAll[size_t(x)] - columnPositive[size_t(x)]) / (cells - c);
-                const double eighths = std::fabs(onPositive - onNegative) * 8.0;
-                const int q = eighths >= 65535.0 ? 65535 : int(eighths);
-                out[x] = quint16(q);
-                ++part[size_t(std::min(q >> 1, 1023))];
+            {
+                const size_t at = slot(y - half);
+                std::copy_n(count.data() + at, w, columnCount.data());
+                std::copy_n(positiveSum.data() + at, w, columnPositive.data());
+                std::copy_n(allSum.data() + at, w, columnAll.data());
             }
-            addRow(y - half, -1);
+            for (int k = -half + 1; k <= half; ++k) {
+                const size_t at = slot(y + k);
+                AddSums(columnCount.data(), columnPositive.data(), columnAll.data(),
+                        count.data() + at, positiveSum.data() + at, allSum.data() + at, width);
+            }
+            // The last row has none below it: the test below compares it with itself.
+            const quint8* here = sign.data() + slot(y);
+            const quint8* below = y + 1 < h ? sign.data() + slot(y + 1) : here;
+            RowGradient(eighths.data(), columnCount.data(), columnPositive.data(), columnAll.data(),
+                        here, below, reciprocal.data(), cells, width);
+            std::copy(eighths.begin(), eighths.end(), gradient.begin() + qsizetype(y) * w);
+            for (int x = 0; x < width; ++x)
+                ++part[size_t(std::min(eighths[size_t(x)] >> 1, 1023))];
         }
         const std::lock_guard<std::mutex> guard(histogramLock);
         for (size_t v = 0; v < part.size(); ++v)
@@ -284,6 +318,8 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
     }
 
     QImage out(w, h, QImage::Format_RGB32);
+    if (out.isNull())
+        return std::nullopt;
     uchar* outBits = out.bits();
     const qsizetype outStride = out.bytesPerLine();
     ForRowBands(h, [&](int y0, int y1) {

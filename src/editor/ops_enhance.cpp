@@ -66,6 +66,19 @@ namespace {
 
 using Plane = std::vector<float>;
 
+// out = w0 c + w1 (b + d) + w2 (a' + e') ... : a symmetric nine-tap kernel over nine
+// rows (or nine shifted views of one row), element by element. Restrict-qualified so
+// the compiler may work several elements at once.
+void NineTaps(int* __restrict out, const int* __restrict m4, const int* __restrict m3,
+              const int* __restrict m2, const int* __restrict m1, const int* __restrict c,
+              const int* __restrict p1, const int* __restrict p2, const int* __restrict p3,
+              const int* __restrict p4, int w0, int w1, int w2, int w3, int w4, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = w0 * c[x] + w1 * (m1[x] + p1[x]) + w2 * (m2[x] + p2[x]) + w3 * (m3[x] + p3[x]) +
+                 w4 * (m4[x] + p4[x]);
+}
+
 // Gaussian of the given sigma approximated by three box blurs (Kovesi 2010).
 void GaussianBlur(Plane& plane, int w, int h, double sigma)
 {
@@ -145,8 +158,8 @@ QImage AutoSharp(const QImage& image, int intensity, double rate)
     const int w = source.width(), h = source.height();
     // The Gaussian of sigma 1.5 as a separable integer kernel of nine taps whose weights
     // add up to 256 in each direction, so the blur is exact integer arithmetic.
-    constexpr int kRadius = 4, kTaps = 2 * kRadius + 1;
-    std::array<int, kRadius + 1> weight{}; // weight[k] for the taps at distance k
+    constexpr int kRadius = 4, kTaps = 2 * kRadius + 1; // NineTaps below
+    std::array<int, kRadius + 1> weight{};              // weight[k] for the taps at distance k
     {
         std::array<double, kRadius + 1> g{};
         double total = 0;
@@ -165,6 +178,8 @@ QImage AutoSharp(const QImage& image, int intensity, double rate)
     const int amount = int(std::lround(intensity / 25.0 * 256.0));
     const int threshold = int(std::lround(std::clamp(rate, 0.0, 1.0) * 255.0 * 256.0));
     QImage out = BlankLike(source);
+    if (out.isNull())
+        return out; // too large to allocate
     uchar* outBits = out.bits();
     const uchar* inBits = source.constBits();
     const qsizetype outStride = out.bytesPerLine(), inStride = source.bytesPerLine();
@@ -174,54 +189,44 @@ QImage AutoSharp(const QImage& image, int intensity, double rate)
     // Each band streams its rows: the rows blurred along x wait in a ring of nine, from
     // which the blur down the columns and the sharpened row are made at once, so no
     // plane of the whole picture is ever made.
+    const int w0 = weight[0], w1 = weight[1], w2 = weight[2], w3 = weight[3], w4 = weight[4];
     ForRowBands(h, [&](int y0, int y1) {
-        std::vector<int> luma(size_t(w + 2 * kRadius));
-        std::vector<int> ring(size_t(kTaps) * size_t(w));
-        std::vector<int> blur(static_cast<size_t>(w));
-        auto slot = [&](int row) { return ring.data() + size_t((row - y0 + kRadius) % kTaps) * w; };
+        const int width = w; // local copies: stores through int pointers cannot change them
+        std::vector<int> luma(size_t(width + 2 * kRadius));
+        std::vector<int> ring(size_t(kTaps) * size_t(width));
+        std::vector<int> blur(static_cast<size_t>(width));
+        auto slot = [&](int row) {
+            return ring.data() + size_t((row - y0 + kRadius) % kTaps) * size_t(width);
+        };
         auto blurAlong = [&](int row) {
             const QRgb* in = inLine(row);
             int* l = luma.data() + kRadius;
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < width; ++x)
                 l[x] = Luma(in[x]);
             for (int k = 1; k <= kRadius; ++k) {
                 l[-k] = l[0];
-                l[w - 1 + k] = l[w - 1];
+                l[width - 1 + k] = l[width - 1];
             }
-            int* dest = slot(row);
-            for (int x = 0; x < w; ++x) {
-                int sum = weight[0] * l[x];
-                for (int k = 1; k <= kRadius; ++k)
-                    sum += weight[size_t(k)] * (l[x - k] + l[x + k]);
-                dest[x] = sum;
-            }
+            NineTaps(slot(row), l - 4, l - 3, l - 2, l - 1, l, l + 1, l + 2, l + 3, l + 4, w0, w1,
+                     w2, w3, w4, width);
         };
         for (int row = y0 - kRadius; row < y0 + kRadius; ++row)
             blurAlong(row);
         for (int y = y0; y < y1; ++y) {
             blurAlong(y + kRadius);
-            const int* centre = slot(y);
-            for (int x = 0; x < w; ++x)
-                blur[size_t(x)] = weight[0] * centre[x];
-            for (int k = 1; k <= kRadius; ++k) {
-                const int* above = slot(y - k);
-                const int* below = slot(y + k);
-                const int wk = weight[size_t(k)];
-                for (int x = 0; x < w; ++x)
-                    blur[size_t(x)] += wk * (above[x] + below[x]);
-            }
+            NineTaps(blur.data(), slot(y - 4), slot(y - 3), slot(y - 2), slot(y - 1), slot(y),
+                     slot(y + 1), slot(y + 2), slot(y + 3), slot(y + 4), w0, w1, w2, w3, w4, width);
             const QRgb* in = inLine(y);
             auto* line = reinterpret_cast<QRgb*>(outBits + y * outStride);
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < width; ++x) {
                 const QRgb p = in[x];
                 const int detail = Luma(p) * 256 - ((blur[size_t(x)] + 128) >> 8);
-                if (std::abs(detail) <= threshold) {
-                    line[x] = p;
-                    continue;
-                }
-                const int add = (detail * amount + (detail >= 0 ? 32768 : -32768)) / 65536;
-                line[x] = qRgba(Clamp255(qRed(p) + add), Clamp255(qGreen(p) + add),
-                                Clamp255(qBlue(p) + add), qAlpha(p));
+                const int add = std::abs(detail) <= threshold
+                                    ? 0
+                                    : (detail * amount + (detail >= 0 ? 32768 : -32768)) / 65536;
+                line[x] = add ? qRgba(Clamp255(qRed(p) + add), Clamp255(qGreen(p) + add),
+                                      Clamp255(qBlue(p) + add), qAlpha(p))
+                              : p;
             }
         }
     });

@@ -59,6 +59,8 @@ template <typename PixelFn> QImage MapPixels(QImage image, PixelFn&& f)
     const bool inPlace = image.isDetached();
     QImage out = inPlace ? std::move(image) : BlankLike(image);
     const QImage& source = inPlace ? out : image;
+    if (out.isNull())
+        return out; // too large to allocate
     const int w = out.width();
     uchar* bits = out.bits(); // before the threads: bits() of a shared picture copies it
     const uchar* from = source.constBits();

@@ -45,6 +45,9 @@ QByteArray EncodePdf(const QImage& image, int dpi)
     return bytes;
 }
 
+QByteArray EncodeWithWriter(const QImage& picture, const QByteArray& writerName,
+                            const SaveSettings& settings, QString* why);
+
 QByteArray ThumbnailOf(const QImage& image)
 {
     // 150 pixels wide, in proportion, with the fast linear filter.
@@ -80,9 +83,32 @@ QByteArray EncodePicture(const QImage& image, const SaveSettings& settings, QStr
     const int dpm = int(std::lround(std::max(1, settings.dpi) / 0.0254));
     picture.setDotsPerMeterX(dpm);
     picture.setDotsPerMeterY(dpm);
+    const int dpi = std::max(1, settings.dpi);
     if (writerName == "pdf")
-        return EncodePdf(picture, std::max(1, settings.dpi));
+        return EncodePdf(picture, dpi);
+    QByteArray own;
+    if (writerName == "tga")
+        own = EncodeTga(picture, settings.tgaRle, why);
+    else if (writerName == "pcx")
+        own = EncodePcx(picture, dpi, why);
+    else if (writerName == "gif")
+        own = EncodeGif(picture, why);
+    else if (writerName == "jp2" || writerName == "j2k")
+        own = EncodeJpeg2000(picture, writerName == "j2k", std::max(1, settings.jpeg2000Rate), why);
+    else if (writerName == "eps")
+        own = EncodeEps(picture, dpi, why);
+    else
+        return EncodeWithWriter(picture, writerName, settings, why);
+    if (own.isEmpty() && why->isEmpty())
+        *why = QStringLiteral("a imagem não pôde ser codificada.");
+    return own;
+}
 
+namespace {
+
+QByteArray EncodeWithWriter(const QImage& picture, const QByteArray& writerName,
+                            const SaveSettings& settings, QString* why)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -105,6 +131,8 @@ QByteArray EncodePicture(const QImage& image, const SaveSettings& settings, QStr
     }
     return bytes;
 }
+
+} // namespace
 
 SaveOutcome SaveEditedPhoto(const QImage& image, const QString& target,
                             const SaveSettings& settings, const QString& sourcePhoto,

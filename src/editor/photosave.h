@@ -19,6 +19,8 @@ struct SaveSettings
     int tiffCompression = 1; // 0 none, 1 LZW
     int pngCompression = 6;  // 0..9
     int webpQuality = 90;    // 1..100, 100 lossless
+    bool tgaRle = false;     // run-length coded Targa (not every reader takes it)
+    int jpeg2000Rate = 10;   // compression ratio; 1 keeps every bit
     int dpi = 96;
 };
 
@@ -37,6 +39,16 @@ QString ExifDateText(const QDateTime& moment);
 
 // Encodes `image` as the format asks, without writing anything; empty with *why.
 QByteArray EncodePicture(const QImage& image, const SaveSettings& settings, QString* why);
+
+// The writers of this program for the formats the platform's picture writers lack. Each
+// gives the file's bytes, or nothing with *why. Pictures with transparency keep it in
+// Targa, JPEG 2000 and GIF (one transparent palette entry); GIF has at most 256 colours
+// (a median-cut palette); EPS is PostScript level 2, sized by the resolution.
+QByteArray EncodeTga(const QImage& image, bool rle, QString* why);
+QByteArray EncodePcx(const QImage& image, int dpi, QString* why);
+QByteArray EncodeGif(const QImage& image, QString* why);
+QByteArray EncodeJpeg2000(const QImage& image, bool codestream, int rate, QString* why);
+QByteArray EncodeEps(const QImage& image, int dpi, QString* why);
 
 // Saves the picture to `target`. When `sourcePhoto` exists, its metadata goes into the
 // new file (a format without metadata is saved anyway, with a note). `software` is the

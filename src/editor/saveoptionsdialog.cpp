@@ -50,6 +50,17 @@ SaveOptionsDialog::SaveOptionsDialog(const SaveSettings& settings, QWidget* pare
         edWebpQuality->setRange(1, 100);
         edWebpQuality->setValue(settings.webpQuality);
         form->addRow(QStringLiteral("Qualidade (1..100, 100 sem perdas)"), edWebpQuality);
+    } else if (writer == "tga") {
+        cbTgaRle = new QCheckBox(QStringLiteral("Compressão RLE (nem todos os programas a lêem)"));
+        cbTgaRle->setObjectName(QStringLiteral("cbTgaRle"));
+        cbTgaRle->setChecked(settings.tgaRle);
+        form->addRow(cbTgaRle);
+    } else if (writer == "jp2" || writer == "j2k") {
+        edJpeg2000Rate = new QSpinBox;
+        edJpeg2000Rate->setObjectName(QStringLiteral("edJpeg2000Rate"));
+        edJpeg2000Rate->setRange(1, 200);
+        edJpeg2000Rate->setValue(settings.jpeg2000Rate);
+        form->addRow(QStringLiteral("Taxa de compressão (1 = sem perdas)"), edJpeg2000Rate);
     } else {
         form->addRow(new QLabel(QStringLiteral("Este formato não tem opções.")));
     }
@@ -76,6 +87,10 @@ SaveSettings SaveOptionsDialog::settings() const
         s.pngCompression = edPngCompression->value();
     if (edWebpQuality)
         s.webpQuality = edWebpQuality->value();
+    if (cbTgaRle)
+        s.tgaRle = cbTgaRle->isChecked();
+    if (edJpeg2000Rate)
+        s.jpeg2000Rate = edJpeg2000Rate->value();
     return s;
 }
 

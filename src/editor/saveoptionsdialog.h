@@ -24,7 +24,8 @@ public:
     SaveSettings settings() const;
 
     QSpinBox *edJpegQuality = nullptr, *edPngCompression = nullptr, *edWebpQuality = nullptr;
-    QCheckBox* cbProgressive = nullptr;
+    QSpinBox* edJpeg2000Rate = nullptr;
+    QCheckBox *cbProgressive = nullptr, *cbTgaRle = nullptr;
     QComboBox* cbTiffCompression = nullptr;
 
 private:

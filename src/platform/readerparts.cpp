@@ -82,8 +82,21 @@ QImage ReadWithQt(QFile& in, Content content, int box, bool* handled, QString* e
         }
     }
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
         *error = reader.errorString();
+        // Some formats have no signature and one may look like another by its first bytes
+        // (a Targa file without an identification starts like a Windows cursor): when the
+        // format the contents suggested fails, the one the extension names gets its turn.
+        const QByteArray named = QFileInfo(in.fileName()).suffix().toLower().toLatin1();
+        if (!named.isEmpty() && named != format &&
+            QImageReader::supportedImageFormats().contains(named) && in.seek(0)) {
+            QImageReader byName(&in, named);
+            byName.setAutoTransform(true);
+            if (reader.scaledSize().isValid())
+                byName.setScaledSize(reader.scaledSize());
+            image = byName.read();
+        }
+    }
     return image;
 }
 

@@ -84,11 +84,12 @@ protected:
         mPhoto = write("Fotos/IMG_0001.jpg", Fixture("Reagan.jpg"));
         write("home/VEVEZ.INI",
               QStringLiteral("[Path]\nBaseDir=%1\n[StartUp]\nTips=OFF\n").arg(mFolder).toUtf8());
-        SetEditorSaveChooser(
-            [this](const QString& folder, const QString& proposed, const QStringList&, int*) {
-                mProposed = proposed;
-                return QDir(folder).filePath(proposed);
-            });
+        SetEditorSaveChooser([this](const QString& folder, const QString& proposed,
+                                    const QStringList& filters, int*) {
+            mProposed = proposed;
+            mFilters = filters;
+            return QDir(folder).filePath(mChosen.isEmpty() ? proposed : mChosen);
+        });
         mWindow = std::make_unique<TFMain>(path("home"));
         QString error;
         ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
@@ -117,7 +118,8 @@ protected:
     }
 
     QString mFolder, mPhoto, mProposed;
-    QStringList mShown;
+    QString mChosen; // the name picked in the save dialog; empty takes the proposed one
+    QStringList mShown, mFilters;
     std::unique_ptr<TFMain> mWindow;
 };
 
@@ -375,4 +377,40 @@ TEST_F(EditorJourney, CurvesAreWrittenOnceWithEachSaveAndTheCatalogueFollows)
         ASSERT_TRUE(row.next()) << name;
         EXPECT_GT(row.value(0).toInt(), 100) << name;
     }
+}
+
+TEST_F(EditorJourney, SavingAsTargaWritesAPictureTheCatalogueTakesIn)
+{
+    mChosen = QStringLiteral("IMG_0001_1.tga");
+    QImage edited;
+    WhenEditorOpens([&](editor::TFEditPhotos& editor) {
+        editor.findChild<QAction*>("mnuNegativo")->trigger();
+        edited = editor.document().image();
+        editor.findChild<QAction*>("mnuGravar")->trigger();
+        editor.close();
+    });
+    mWindow->btEditPhoto->click();
+
+    // The formats this program writes itself are offered with the others.
+    for (const char* filter : {"GIF (*.gif)", "PCX (*.pcx)", "TGA (*.tga)", "JPEG 2000 (*.jp2)",
+                               "JPEG 2000 (J2K) (*.j2k *.j2c)", "PostScript (*.eps *.ps)"})
+        EXPECT_TRUE(mFilters.contains(QLatin1String(filter))) << filter;
+    const QString saved = QDir(mFolder).filePath("IMG_0001_1.tga");
+    const QImage back = QImageReader(saved).read();
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
+              edited.convertToFormat(QImage::Format_RGB32));
+    // Targa holds no EXIF: the user is told, and the picture is saved all the same.
+    EXPECT_TRUE(std::any_of(mShown.begin(), mShown.end(), [](const QString& text) {
+        return text.contains("TGA") && text.contains("EXIF");
+    }));
+    ASSERT_TRUE(WaitFor([this] {
+        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 2;
+    }));
+    QSqlQuery row(mWindow->catalogue().database());
+    row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
+    row.addBindValue("IMG_0001_1.tga");
+    ASSERT_TRUE(row.exec());
+    ASSERT_TRUE(row.next());
+    EXPECT_GT(row.value(0).toInt(), 100);
 }

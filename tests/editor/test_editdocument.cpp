@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <exiv2/exiv2.hpp>
 
@@ -132,51 +134,71 @@ TEST(EditDocument, EachLayerHasItsOwnSnapshots)
 
 TEST(EditDocument, SnapshotsBeyondTheBudgetGoToTheSpillFolderAndComeBack)
 {
+    // Pictures of noise, so every one is different throughout and hard to compress.
+    auto noise = [](int seed) {
+        QImage image(200, 100, QImage::Format_RGB32); // 80 000 bytes a snapshot
+        QRandomGenerator random(static_cast<quint32>(seed));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                image.setPixel(x, y, qRgb(seed, int(random.bounded(256)), x));
+        return image;
+    };
     QTemporaryDir spill;
-    const QSize size(200, 100); // 80 000 bytes a snapshot
     EditDocument doc(spill.path(), 200000);
-    doc.loadPhoto(Solid(0, size));
+    doc.loadPhoto(noise(0));
     for (int v = 1; v <= 8; ++v)
-        doc.apply(Solid(v, size));
+        doc.apply(noise(v));
+    doc.finishBackgroundWork();
     EXPECT_LE(doc.memoryBytes(), 200000);
     EXPECT_GE(doc.spilledBytes(), 5 * 80000);
-    for (int v = 7; v >= 0; --v) {
+    // Compressed on the disk: the repeated channels at least shrink.
+    EXPECT_GT(doc.spillFileBytes(), 0);
+    EXPECT_LT(doc.spillFileBytes(), doc.spilledBytes());
+    EXPECT_EQ(QDir(spill.path()).entryList(QDir::Files).size(), 6);
+    // Back and forth, each step taken at once and after the background work is done
+    // (a snapshot read ahead, or one given back its file).
+    for (int round = 0; round < 2; ++round) {
+        for (int v = 7; v >= 0; --v) {
+            ASSERT_TRUE(doc.undo());
+            ASSERT_EQ(doc.image(), noise(v)) << "undo to " << v << ", round " << round;
+            if (round == 1)
+                doc.finishBackgroundWork();
+        }
+        for (int v = 1; v <= 8; ++v) {
+            ASSERT_TRUE(doc.redo());
+            ASSERT_EQ(doc.image(), noise(v)) << "redo to " << v << ", round " << round;
+            if (round == 1)
+                doc.finishBackgroundWork();
+        }
+    }
+    doc.finishBackgroundWork();
+    EXPECT_LE(doc.memoryBytes(), 200000 + 2 * 80000); // the steps next in line read ahead
+    // A picture read back and then changed in place is not given its old file again.
+    for (int v = 7; v >= 3; --v)
         ASSERT_TRUE(doc.undo());
-        ASSERT_EQ(ValueOf(doc), v);
-        ASSERT_EQ(doc.image().size(), size);
-    }
-    for (int v = 1; v <= 8; ++v) {
-        ASSERT_TRUE(doc.redo());
-        ASSERT_EQ(ValueOf(doc), v);
-    }
+    doc.finishBackgroundWork();
+    doc.layer(0).image.setPixel(0, 0, qRgb(1, 2, 3));
+    const QImage changed = doc.image();
+    doc.apply(noise(50));
+    for (int v = 0; v < 6; ++v)
+        doc.apply(noise(60 + v)); // enough to spill the changed one
+    doc.finishBackgroundWork();
+    for (int v = 0; v < 7; ++v)
+        ASSERT_TRUE(doc.undo());
+    EXPECT_EQ(doc.image(), changed);
 }
 
-TEST(EditorRules, NumberFieldsAreReadAsTheyShould)
+TEST(EditDocument, SpillFilesGoWithTheDocument)
 {
-    EXPECT_EQ(ReadWholeOr(" 60 ", 0), 60);
-    EXPECT_EQ(ReadWholeOr("6x", 0), 0);
-    EXPECT_EQ(ReadWholeOr("", -1), -1);
-    EXPECT_EQ(ReadWholeOr("2.5", -1), -1);
-    const struct
+    QTemporaryDir spill;
     {
-        const char* text;
-        std::optional<double> value;
-    } decimals[] = {{"1", 1.0},
-                    {"1.8", 1.8},
-                    {"0,99", 0.99},
-                    {",5", 0.5},
-                    {"-2.5", -2.5},
-                    {"abc", std::nullopt},
-                    {"1.2.3", std::nullopt},
-                    {"", std::nullopt},
-                    {"1,000.5", std::nullopt}};
-    for (const auto& d : decimals)
-        EXPECT_EQ(ReadDecimal(d.text), d.value) << d.text;
-    EXPECT_EQ(ReadDecimalOrZero("x"), 0.0);
-    for (const char* good : {"360", "-360", "0", "45"})
-        EXPECT_TRUE(ReadRotationDegrees(good).has_value()) << good;
-    for (const char* bad : {"361", "999", "-361", "abc", "1.5"})
-        EXPECT_FALSE(ReadRotationDegrees(bad).has_value()) << bad;
+        EditDocument doc(spill.path(), 1);
+        doc.loadPhoto(Solid(0, {300, 200}));
+        for (int v = 1; v <= 5; ++v)
+            doc.apply(Solid(v, {300, 200}));
+        EXPECT_FALSE(QDir(spill.path()).entryList(QDir::Files).isEmpty());
+    }
+    EXPECT_TRUE(QDir(spill.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST(EditorRules, SaveProposesANewNameAndTheFormat)
@@ -188,10 +210,20 @@ TEST(EditorRules, SaveProposesANewNameAndTheFormat)
         const char* format;
         const char* extension;
     } cases[] = {
-        {"IMG_0001.JPG", "IMG_0001_1", "JPEG", "JPG"}, {"scan.tiff", "scan_1", "TIFF", "TIFF"},
-        {"pic.xyz", "pic_1", "JPEG", "JPG"},           {"a.b.jpg", "a_1", "JPEG", "JPG"},
-        {"logo.png", "logo_1", "PNG", "PNG"},          {"anim.gif", "anim_1", "JPEG", "JPG"},
-        {"Canon.CR2", "Canon_1", "JPEG", "JPG"},       {"semponto", "semponto_1", "JPEG", "JPG"},
+        {"IMG_0001.JPG", "IMG_0001_1", "JPEG", "JPG"},
+        {"scan.tiff", "scan_1", "TIFF", "TIFF"},
+        {"pic.xyz", "pic_1", "JPEG", "JPG"},
+        {"a.b.jpg", "a_1", "JPEG", "JPG"},
+        {"logo.png", "logo_1", "PNG", "PNG"},
+        {"anim.gif", "anim_1", "GIF", "GIF"},
+        {"old.pcx", "old_1", "PCX", "PCX"},
+        {"render.tga", "render_1", "TGA", "TGA"},
+        {"scan.jp2", "scan_1", "JPEG 2000", "JP2"},
+        {"raw.j2k", "raw_1", "JPEG 2000 (J2K)", "J2K"},
+        {"layers.psd", "layers_1", "PostScript", "EPS"},
+        {"page.eps", "page_1", "PostScript", "EPS"},
+        {"Canon.CR2", "Canon_1", "JPEG", "JPG"},
+        {"semponto", "semponto_1", "JPEG", "JPG"},
     };
     for (const auto& c : cases) {
         const SaveProposal p = ProposeSave(c.photo);
@@ -282,7 +314,8 @@ TEST_F(PhotoSaveTest, FormatsWithoutMetadataAreSavedWithANote)
 {
     const QString original = write("foto.jpg", Fixture("Reagan.jpg"));
     const QImage picture = Solid(128, {40, 30});
-    for (const char* name : {"a.bmp", "a.png", "a.tif", "a.ppm", "a.pdf", "a.webp", "a.ico"}) {
+    for (const char* name : {"a.bmp", "a.png", "a.tif", "a.ppm", "a.pdf", "a.webp", "a.ico",
+                             "a.gif", "a.pcx", "a.tga", "a.jp2", "a.j2k", "a.eps"}) {
         SaveSettings settings;
         settings.formatIndex = SaveFormatOfFile(name);
         ASSERT_GE(settings.formatIndex, 0) << name;
