@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
@@ -50,6 +51,7 @@ editor::EditorServices servicesFor(TFMain& main)
     if (main.catalogue().isOpen())
         services.catalogue = main.catalogue().database();
     services.spillFolder = main.TempFolder();
+    services.pluginsFolder = QDir(main.ProgramFolderPath()).filePath(QStringLiteral("plugins"));
     services.sharePhoto = [&main](QWidget* parent, const QString& file) {
         SendFilesByMail(main, {file}, parent);
     };

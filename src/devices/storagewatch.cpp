@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStorageInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vevez::devices {
 namespace {
@@ -65,6 +69,11 @@ StorageWatch::StorageWatch(QObject* parent) : QObject(parent), mSource(MountedVo
     connect(&mTimer, &QTimer::timeout, this, &StorageWatch::poll);
 }
 
+StorageWatch::~StorageWatch()
+{
+    stop();
+}
+
 void StorageWatch::setVolumeSource(std::function<QList<MountedVolume>()> source)
 {
     mSource = std::move(source);
@@ -73,9 +82,43 @@ void StorageWatch::setVolumeSource(std::function<QList<MountedVolume>()> source)
 void StorageWatch::start(int intervalMs)
 {
     mKnown.clear();
+    stop();
+    // The kernel marks the mount table "priority readable" whenever something is mounted
+    // or unmounted; reading it to the end clears the mark.
+    mMountTable = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (mMountTable >= 0) {
+        drainMountTable();
+        mNotifier = new QSocketNotifier(mMountTable, QSocketNotifier::Exception, this);
+        connect(mNotifier, &QSocketNotifier::activated, this, &StorageWatch::onMountTableChanged);
+    } else {
+        mTimer.start(intervalMs);
+    }
     for (const MountedVolume& volume : mSource())
         mKnown.insert(volume.root);
-    mTimer.start(intervalMs);
+}
+
+void StorageWatch::stop()
+{
+    mTimer.stop();
+    delete mNotifier;
+    mNotifier = nullptr;
+    if (mMountTable >= 0)
+        ::close(mMountTable);
+    mMountTable = -1;
+}
+
+void StorageWatch::drainMountTable()
+{
+    char buffer[8192];
+    ::lseek(mMountTable, 0, SEEK_SET);
+    while (::read(mMountTable, buffer, sizeof buffer) > 0) {
+    }
+}
+
+void StorageWatch::onMountTableChanged()
+{
+    drainMountTable();
+    poll();
 }
 
 void StorageWatch::poll()

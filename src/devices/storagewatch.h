@@ -8,10 +8,13 @@
 
 #include <functional>
 
-// Notices storage that the user plugs in: the mounted volumes are compared every two
-// seconds, and a volume that was not there before is reported when it is removable (a
-// card, a USB disk or stick, a camera seen as a disk). Bind mounts, network shares and
-// the system's own file systems are never reported.
+class QSocketNotifier;
+
+// Notices storage that the user plugs in: the mounted volumes are compared whenever the
+// kernel says the mount table changed (and, where it cannot say so, every few seconds),
+// and a volume that was not there before is reported when it is removable (a card, a USB
+// disk or stick, a camera seen as a disk). Bind mounts, network shares and the system's
+// own file systems are never reported.
 
 namespace vevez::devices {
 
@@ -33,12 +36,16 @@ class StorageWatch : public QObject
 
 public:
     explicit StorageWatch(QObject* parent = nullptr);
+    ~StorageWatch() override;
 
     // Tests hand in the volumes they make; the default reads the system.
     void setVolumeSource(std::function<QList<MountedVolume>()> source);
-    // Remembers what is mounted now (reported never) and starts comparing.
+    // Remembers what is mounted now (reported never) and starts comparing: at each
+    // change of the mount table, or every `intervalMs` when the kernel gives no notice.
     void start(int intervalMs = 2000);
-    void stop() { mTimer.stop(); }
+    void stop();
+    // Whether changes of the mount table arrive as they happen (no polling).
+    bool isNotified() const { return mMountTable >= 0; }
     // One comparison now.
     void poll();
 
@@ -46,9 +53,14 @@ signals:
     void volumeAdded(const vevez::devices::MountedVolume& volume);
 
 private:
+    void onMountTableChanged();
+    void drainMountTable();
+
     std::function<QList<MountedVolume>()> mSource;
     QSet<QString> mKnown;
     QTimer mTimer;
+    int mMountTable = -1;
+    QSocketNotifier* mNotifier = nullptr;
 };
 
 } // namespace vevez::devices

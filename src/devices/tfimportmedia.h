@@ -123,9 +123,6 @@ public:
 
     QPushButton *btCancela = nullptr, *btIniciar = nullptr;
     QLabel* lbDevice = nullptr;
-
-protected:
-    void changeEvent(QEvent* event) override;
 };
 
 } // namespace vevez::devices

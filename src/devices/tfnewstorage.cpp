@@ -1,6 +1,5 @@
 #include "tfimportmedia.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -40,8 +39,11 @@ TFNewStorage::TFNewStorage(const QString& device, QWidget* parent) : QDialog(par
 {
     setObjectName(QStringLiteral("FNewStorage"));
     setWindowTitle(QStringLiteral("Novo dispositivo"));
+    // Above every other window from the start, so that the question is never left behind
+    // the window the user was working in. (Raising it later by changing its flags would
+    // hide it, and a hidden question ends as if it had been cancelled.)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFixedSize(443, 239);
     auto* layout = new QVBoxLayout(this);
     auto* picture = new QLabel(this);
@@ -82,18 +84,6 @@ TFNewStorage::TFNewStorage(const QString& device, QWidget* parent) : QDialog(par
     layout->addWidget(status);
     connect(btCancela, &QPushButton::clicked, this, &QDialog::reject);
     connect(btIniciar, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void TFNewStorage::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    // Above every other window each time it becomes the active one, so that the question
-    // is never left behind the window the user was working in.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        !(windowFlags() & Qt::WindowStaysOnTopHint)) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        show();
-    }
 }
 
 } // namespace vevez::devices

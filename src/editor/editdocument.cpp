@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -12,12 +11,14 @@ Q_LOGGING_CATEGORY(lcEditor, "vevez.editor")
 
 namespace vevez::editor {
 
-// One kept picture: in memory, or its raw pixel rows in a temporary file.
+// One kept picture and where the layer lay: the picture in memory, or its raw pixel rows
+// in a temporary file.
 class Snapshot
 {
 public:
-    explicit Snapshot(QImage image) : mImage(std::move(image)) {}
+    Snapshot(QImage image, QPoint position) : mImage(std::move(image)), mPosition(position) {}
 
+    QPoint position() const { return mPosition; }
     bool inMemory() const { return !mFile; }
     qint64 bytes() const { return mBytes ? mBytes : mImage.sizeInBytes(); }
 
@@ -62,6 +63,7 @@ public:
 
 private:
     QImage mImage;
+    QPoint mPosition;
     std::unique_ptr<QTemporaryFile> mFile;
     QSize mSize;
     QImage::Format mFormat = QImage::Format_Invalid;
@@ -80,7 +82,6 @@ EditDocument::~EditDocument() = default;
 
 void EditDocument::loadPhoto(const QImage& photo)
 {
-    mLayers.resize(1);
     mLayers[0].layer.image = photo;
     mLayers[0].layer.position = {};
     mCurrent = 0;
@@ -92,53 +93,155 @@ void EditDocument::setCurrentLayer(int index)
         mCurrent = index;
 }
 
+std::vector<EditDocument::Made> EditDocument::madeFrom(int count) const
+{
+    std::vector<Made> made;
+    made.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const Layer& l = mLayers[size_t(i)].layer;
+        // The cache key changes with every write to the pixels, whoever makes it.
+        made.push_back({l.image.cacheKey(), l.position, l.visible, l.transparency, l.operation});
+    }
+    return made;
+}
+
+QImage EditDocument::combine(int from, int to, QImage accumulated,
+                             const std::function<void(int)>& progress) const
+{
+    const QPoint origin = mLayers[0].layer.position;
+    for (int i = from; i < to; ++i) {
+        const Layer& layer = mLayers[size_t(i)].layer;
+        if (i == 0) {
+            // Layer 0 is the canvas: its size is the picture's; hidden, it is clear.
+            accumulated = layer.image.hasAlphaChannel()
+                              ? layer.image.convertToFormat(QImage::Format_ARGB32)
+                              : layer.image.convertToFormat(QImage::Format_RGB32);
+            if (!layer.visible || layer.transparency < 255) {
+                accumulated = accumulated.convertToFormat(QImage::Format_ARGB32);
+                accumulated.fill(Qt::transparent);
+                CombineLayer(accumulated, layer.image, {}, BlendMode::Normal,
+                             layer.visible ? layer.transparency : 0);
+            }
+        } else if (layer.visible) {
+            CombineLayer(accumulated, layer.image, layer.position - origin, layer.operation,
+                         layer.transparency);
+        }
+        if (progress)
+            progress(i + 1);
+    }
+    return accumulated;
+}
+
 QImage EditDocument::composite() const
 {
     const QImage& base = mLayers[0].layer.image;
-    if (mLayers.size() == 1 || base.isNull())
+    if (base.isNull())
         return base;
-    QImage out = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&out);
-    for (size_t i = 1; i < mLayers.size(); ++i) {
-        const Layer& layer = mLayers[i].layer;
-        if (!layer.visible || layer.image.isNull())
-            continue;
-        painter.setOpacity(std::clamp(layer.transparency, 0, 255) / 255.0);
-        painter.drawImage(layer.position, layer.image);
+    const int count = layerCount();
+    const std::vector<Made> all = madeFrom(count);
+    if (count == 1 && all[0].visible && all[0].transparency == 255)
+        return base;
+    if (all == mAllMade)
+        return mAll;
+    // The layers below the current one rarely change while the user works on it.
+    const int below = std::max(1, mCurrent);
+    const std::vector<Made> under(all.begin(), all.begin() + below);
+    if (under != mBelowMade) {
+        mBelow = combine(0, below, {}, {});
+        mBelowMade = under;
     }
-    painter.end();
-    return out.convertToFormat(base.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                      : QImage::Format_RGB32);
+    mAll = below == count ? mBelow : combine(below, count, mBelow, {});
+    mAllMade = all;
+    return mAll;
+}
+
+QImage EditDocument::flattened(const std::function<void(int)>& progress) const
+{
+    const QImage all = combine(0, layerCount(), {}, progress);
+    if (!all.hasAlphaChannel())
+        return all;
+    QImage out(all.size(), QImage::Format_RGB32);
+    out.fill(Qt::black);
+    CombineLayer(out, all, {}, BlendMode::Normal, 255);
+    out.setDotsPerMeterX(all.dotsPerMeterX());
+    out.setDotsPerMeterY(all.dotsPerMeterY());
+    return out;
 }
 
 int EditDocument::addLayer(const Layer& layer)
 {
-    mLayers.emplace_back();
-    mLayers.back().layer = layer;
-    mCurrent = layerCount() - 1;
+    return insertLayer(layerCount(), layer);
+}
+
+int EditDocument::insertLayer(int index, const Layer& layer)
+{
+    index = std::clamp(index, 0, layerCount());
+    mLayers.emplace(mLayers.begin() + index);
+    mLayers[size_t(index)].layer = layer;
+    mCurrent = index;
     return mCurrent;
 }
 
 void EditDocument::removeLayer(int index)
 {
-    if (index <= 0 || index >= layerCount())
+    if (layerCount() < 2 || index < 0 || index >= layerCount())
         return;
     mLayers.erase(mLayers.begin() + index);
-    mCurrent = std::min(std::max(0, index - 1), layerCount() - 1);
+    mCurrent = std::min(index, layerCount() - 1);
 }
 
-std::unique_ptr<Snapshot> EditDocument::keep(const QImage& image)
+bool EditDocument::moveLayer(int from, int to)
 {
-    return std::make_unique<Snapshot>(image);
+    if (from < 0 || from >= layerCount() || to < 0 || to >= layerCount())
+        return false;
+    if (from != to) {
+        Entry moved = std::move(mLayers[size_t(from)]);
+        mLayers.erase(mLayers.begin() + from);
+        mLayers.insert(mLayers.begin() + to, std::move(moved));
+    }
+    mCurrent = to;
+    return true;
+}
+
+void EditDocument::moveCurrentTo(QPoint position)
+{
+    Entry& entry = mLayers[size_t(mCurrent)];
+    if (entry.layer.position == position)
+        return;
+    pushUndo(entry);
+    entry.layer.position = position;
+    settleBudget();
+}
+
+void EditDocument::mergeLayers(const QImage& flattened)
+{
+    mLayers.resize(1);
+    Layer& base = mLayers[0].layer;
+    base.image = flattened;
+    base.position = {};
+    base.visible = true;
+    base.transparency = 255;
+    base.operation = BlendMode::Normal;
+    mCurrent = 0;
+}
+
+std::unique_ptr<Snapshot> EditDocument::keep(const Layer& layer)
+{
+    return std::make_unique<Snapshot>(layer.image, layer.position);
+}
+
+void EditDocument::pushUndo(Entry& entry)
+{
+    entry.undo.push_back(keep(entry.layer));
+    while (int(entry.undo.size()) > kMaxUndo)
+        entry.undo.pop_front();
+    entry.redo.clear();
 }
 
 void EditDocument::apply(const QImage& result)
 {
     Entry& entry = mLayers[size_t(mCurrent)];
-    entry.undo.push_back(keep(entry.layer.image));
-    while (int(entry.undo.size()) > kMaxUndo)
-        entry.undo.pop_front();
-    entry.redo.clear();
+    pushUndo(entry);
     entry.layer.image = result;
     settleBudget();
 }
@@ -172,12 +275,14 @@ bool EditDocument::undo()
 {
     Entry& entry = mLayers[size_t(mCurrent)];
     while (!entry.undo.empty()) {
+        const QPoint position = entry.undo.back()->position();
         QImage previous = entry.undo.back()->take();
         entry.undo.pop_back();
         if (previous.isNull())
             continue; // lost with its spill file; the next older one is the step back
-        entry.redo.push_back(keep(entry.layer.image));
+        entry.redo.push_back(keep(entry.layer));
         entry.layer.image = std::move(previous);
+        entry.layer.position = position;
         settleBudget();
         return true;
     }
@@ -188,12 +293,14 @@ bool EditDocument::redo()
 {
     Entry& entry = mLayers[size_t(mCurrent)];
     while (!entry.redo.empty()) {
+        const QPoint position = entry.redo.back()->position();
         QImage next = entry.redo.back()->take();
         entry.redo.pop_back();
         if (next.isNull())
             continue;
-        entry.undo.push_back(keep(entry.layer.image));
+        entry.undo.push_back(keep(entry.layer));
         entry.layer.image = std::move(next);
+        entry.layer.position = position;
         settleBudget();
         return true;
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "editor/blend.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +28,7 @@ struct Layer
     bool visible = true;
     int transparency = 255; // 0 clear .. 255 opaque
     QString name;
+    BlendMode operation = BlendMode::Normal; // how it combines with the layers below
 };
 
 class EditDocument
@@ -41,8 +45,8 @@ public:
     EditDocument(const EditDocument&) = delete;
     EditDocument& operator=(const EditDocument&) = delete;
 
-    // A newly loaded photo: layer 0 takes it and the other layers go. Layer 0 keeps its
-    // snapshots, so an undo can still return to the previous photo.
+    // A newly loaded photo: layer 0 takes it and becomes current; the layers above stay.
+    // Layer 0 keeps its snapshots, so an undo can still return to the previous photo.
     void loadPhoto(const QImage& photo);
 
     int layerCount() const { return int(mLayers.size()); }
@@ -52,13 +56,29 @@ public:
     Layer& layer(int index) { return mLayers[size_t(index)].layer; }
     // The current layer's picture.
     const QImage& image() const { return mLayers[size_t(mCurrent)].layer.image; }
-    // What the layers show together: the visible ones drawn over layer 0 in order, each
-    // at its position with its transparency, clipped to layer 0.
+    // What the layers show together: the visible ones combined over layer 0 in order,
+    // each at its position (counted from layer 0's) with its operation and transparency,
+    // clipped to layer 0. Kept between calls and made again only from the first layer
+    // that changed since, so redrawing after a change of the upper layer is cheap.
     QImage composite() const;
+    // The composite as one opaque picture, black where nothing covers it: what merging
+    // the layers gives. `progress` is told after each layer is combined.
+    QImage flattened(const std::function<void(int combined)>& progress = {}) const;
     // Adds a layer above the others and makes it current.
     int addLayer(const Layer& layer);
-    // Removes a layer other than 0; the one below becomes current.
+    // Puts a layer at `index` (that layer and those above move up by one) and makes it
+    // current.
+    int insertLayer(int index, const Layer& layer);
+    // Removes a layer when more than one is left; the one that was above it takes its
+    // place and becomes current, or the new top layer when the top one went.
     void removeLayer(int index);
+    // Moves a layer to another place in the stack with its snapshots; it stays current.
+    // False when `to` is outside the stack.
+    bool moveLayer(int from, int to);
+    // Moves the current layer to `position`, as a step of its own that undo takes back.
+    void moveCurrentTo(QPoint position);
+    // Makes the flattened picture the only layer, without an undo step.
+    void mergeLayers(const QImage& flattened);
 
     // Replaces the current layer's picture, keeping the old one as an undo snapshot
     // (at most kMaxUndo, the oldest dropped) and dropping every redo snapshot.
@@ -86,8 +106,25 @@ private:
         Layer layer;
         std::deque<std::unique_ptr<Snapshot>> undo, redo;
     };
-    std::unique_ptr<Snapshot> keep(const QImage& image);
+    std::unique_ptr<Snapshot> keep(const Layer& layer);
+    void pushUndo(Entry& entry);
     void settleBudget();
+
+    // The composite of the layers below `count`, and what it was made from.
+    struct Made
+    {
+        qint64 key;
+        QPoint position;
+        bool visible;
+        int transparency;
+        BlendMode operation;
+        bool operator==(const Made&) const = default;
+    };
+    std::vector<Made> madeFrom(int count) const;
+    QImage combine(int from, int to, QImage accumulated,
+                   const std::function<void(int)>& progress) const;
+    mutable QImage mBelow, mAll;
+    mutable std::vector<Made> mBelowMade, mAllMade;
 
     QString mSpillFolder;
     qint64 mBudget;

@@ -58,6 +58,10 @@ QString ProportionCaption(double proportion);
 std::optional<int> WidthForHeight(const QString& heightText, double proportion);
 std::optional<int> HeightForWidth(const QString& widthText, double proportion);
 
+// The largest picture the editor takes in, in pixels: above this the picture and its undo
+// steps would not fit in a desktop's memory.
+constexpr qint64 kMaxEditPixels = qint64(120) * 1000 * 1000;
+
 // Free rotation: a whole number from -360 to 360.
 std::optional<int> ReadRotationDegrees(const QString& text);
 

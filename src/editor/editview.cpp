@@ -23,11 +23,22 @@ void EditView::setMode(Mode mode)
     case Mode::PickWhite:
         setCursor(Qt::PointingHandCursor);
         break;
+    case Mode::MoveLayer:
+        setCursor(Qt::SizeAllCursor);
+        break;
     case Mode::Zoom:
         unsetCursor();
         setZoom(zoom()); // puts the magnifier or hand back
         break;
     }
+}
+
+void EditView::setLayerFrame(const QRect& frame)
+{
+    mLayerFrame = frame;
+    mDragging = false;
+    mDragOffset = {};
+    update();
 }
 
 void EditView::setSelection(const QRect& rect)
@@ -45,6 +56,16 @@ QPoint EditView::pixelAt(const QPointF& viewPoint) const
 void EditView::paintEvent(QPaintEvent* event)
 {
     PhotoView::paintEvent(event);
+    if (mMode == Mode::MoveLayer && !mLayerFrame.isEmpty()) {
+        // The layer's outline, following the pointer while it is dragged; the picture
+        // itself is combined again once, when the drag ends.
+        QPainter painter(this);
+        const QRect frame = mLayerFrame.translated(mDragOffset);
+        const QRectF shown(fromPicture(frame.topLeft()),
+                           fromPicture(frame.bottomRight() + QPoint(1, 1)));
+        painter.setPen(QPen(QColor(255, 210, 0), 2, Qt::DashLine));
+        painter.drawRect(shown.adjusted(1, 1, -1, -1));
+    }
     if (mSelection.isEmpty())
         return;
     QPainter painter(this);
@@ -70,6 +91,15 @@ void EditView::mousePressEvent(QMouseEvent* event)
         setFocus();
         return;
     }
+    if (mMode == Mode::MoveLayer) {
+        setFocus();
+        if (event->button() == Qt::LeftButton) {
+            mDragging = true;
+            mDragStart = pixelAt(event->position());
+            mDragOffset = {};
+        }
+        return;
+    }
     PhotoView::mousePressEvent(event);
 }
 
@@ -82,6 +112,13 @@ void EditView::mouseMoveEvent(QMouseEvent* event)
     }
     if (mMode == Mode::PickWhite)
         return;
+    if (mMode == Mode::MoveLayer) {
+        if (mDragging) {
+            mDragOffset = pixelAt(event->position()) - mDragStart;
+            update();
+        }
+        return;
+    }
     PhotoView::mouseMoveEvent(event);
 }
 
@@ -101,6 +138,17 @@ void EditView::mouseReleaseEvent(QMouseEvent* event)
             const QPoint pixel = pixelAt(event->position());
             if (picture().rect().contains(pixel))
                 emit whitePicked(pixel);
+        }
+        return;
+    }
+    if (mMode == Mode::MoveLayer) {
+        if (mDragging && event->button() == Qt::LeftButton) {
+            mDragging = false;
+            const QPoint offset = pixelAt(event->position()) - mDragStart;
+            mDragOffset = {};
+            update();
+            if (!offset.isNull())
+                emit layerMoved(offset);
         }
         return;
     }

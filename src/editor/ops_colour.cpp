@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace vevez::editor {
 
@@ -236,58 +237,40 @@ QImage Contrast(const QImage& image, double amount)
 
 QImage AdjustLumSat(const QImage& image, double saturation, double luminosity)
 {
-    const float lp = float(1.0 / (1.0 + std::clamp(luminosity, 0.0, 1.0)));
-    const float sp = float(1.0 / (1.0 + std::clamp(saturation, 0.0, 1.0)));
-    // The curves sampled finely once; lightness and saturation are looked up.
-    constexpr int kSteps = 1024;
-    std::array<float, kSteps + 1> lightness{}, saturated{};
-    for (int i = 0; i <= kSteps; ++i) {
-        lightness[size_t(i)] = std::pow(float(i) / kSteps, lp);
-        saturated[size_t(i)] = std::pow(float(i) / kSteps, sp);
+    const double lp = 1.0 / (1.0 + std::clamp(luminosity, 0.0, 1.0));
+    const double sp = 1.0 / (1.0 + std::clamp(saturation, 0.0, 1.0));
+    // Lightness and saturation depend only on a pixel's largest and smallest channel, and
+    // keeping the hue keeps where the middle one lies between them. So the new pixel is
+    // the new smallest value plus each channel's distance from the old smallest, scaled:
+    // both numbers come from a table of every (largest, smallest) pair, in 16.16 fixed
+    // point, and a pixel costs a few integer operations instead of two colour-space
+    // conversions.
+    struct Step
+    {
+        qint32 base;  // 255 * new smallest value, rounding included
+        qint32 scale; // new spread / old spread
+    };
+    std::vector<Step> table(256 * 256);
+    for (int hi = 0; hi < 256; ++hi) {
+        for (int lo = 0; lo <= hi; ++lo) {
+            const double l = (hi + lo) / 510.0, d = (hi - lo) / 255.0;
+            const double s = d > 0 ? std::min(1.0, d / (1.0 - std::fabs(2.0 * l - 1.0))) : 0.0;
+            const double l2 = std::pow(l, lp), s2 = std::pow(s, sp);
+            const double chroma = (1.0 - std::fabs(2.0 * l2 - 1.0)) * s2;
+            const double low = l2 - chroma / 2.0;
+            Step& step = table[size_t(hi * 256 + lo)];
+            step.base = qint32(std::lround(low * 255.0 * 65536.0)) + 32768;
+            step.scale = hi > lo ? qint32(std::lround(chroma * 255.0 / (hi - lo) * 65536.0)) : 0;
+        }
     }
-    return MapPixels(WorkingCopy(image), [&](QRgb p) {
-        const float r = qRed(p) / 255.f, g = qGreen(p) / 255.f, b = qBlue(p) / 255.f;
-        const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
-        const float l = (hi + lo) / 2.f, d = hi - lo;
-        float hue = 0.f; // in sixths of the circle
-        float s = 0.f;
-        if (d > 0.f) {
-            s = d / (1.f - std::fabs(2.f * l - 1.f));
-            if (hi == r)
-                hue = std::fmod((g - b) / d + 6.f, 6.f);
-            else if (hi == g)
-                hue = (b - r) / d + 2.f;
-            else
-                hue = (r - g) / d + 4.f;
-        }
-        const float l2 = lightness[size_t(std::lround(std::clamp(l, 0.f, 1.f) * kSteps))];
-        const float s2 = saturated[size_t(std::lround(std::clamp(s, 0.f, 1.f) * kSteps))];
-        const float chroma = (1.f - std::fabs(2.f * l2 - 1.f)) * s2;
-        const float x = chroma * (1.f - std::fabs(std::fmod(hue, 2.f) - 1.f));
-        const float m = l2 - chroma / 2.f;
-        float rr = 0, gg = 0, bb = 0;
-        switch (int(hue) % 6) {
-        case 0:
-            rr = chroma, gg = x;
-            break;
-        case 1:
-            rr = x, gg = chroma;
-            break;
-        case 2:
-            gg = chroma, bb = x;
-            break;
-        case 3:
-            gg = x, bb = chroma;
-            break;
-        case 4:
-            rr = x, bb = chroma;
-            break;
-        default:
-            rr = chroma, bb = x;
-            break;
-        }
-        return qRgba(Clamp255(double((rr + m) * 255.f)), Clamp255(double((gg + m) * 255.f)),
-                     Clamp255(double((bb + m) * 255.f)), qAlpha(p));
+    return MapPixels(WorkingCopy(image), [&table](QRgb p) {
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        const Step step = table[size_t(hi * 256 + lo)];
+        auto channel = [&](int c) {
+            return std::min(255, (step.base + (c - lo) * step.scale) >> 16);
+        };
+        return qRgba(channel(r), channel(g), channel(b), qAlpha(p));
     });
 }
 

@@ -5,7 +5,9 @@
 #include "imageops.h"
 #include "opsutil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace vevez::editor {
@@ -15,52 +17,55 @@ using namespace detail;
 namespace {
 
 // The ISEF along every row or every column: a causal and an anticausal first-order
-// recursive filter, added and normalised so that a flat picture stays flat.
-void IsefPass(std::vector<float>& plane, int w, int h, float b, bool horizontal)
+// recursive filter, added and normalised so that a flat picture stays flat. Along a row
+// the recursions run in place with one row of scratch.
+void IsefRow(float* base, float* causal, int w, float b)
 {
-    if (horizontal) {
-        ForRowBands(h, [&](int l0, int l1) {
-            std::vector<float> causal(static_cast<size_t>(w));
-            for (int l = l0; l < l1; ++l) {
-                float* base = plane.data() + qsizetype(l) * w;
-                float previous = base[0];
-                for (int i = 0; i < w; ++i) {
-                    previous = (1.f - b) * base[i] + b * previous;
-                    causal[size_t(i)] = previous;
-                }
-                previous = base[w - 1];
-                for (int i = w - 1; i >= 0; --i) {
-                    previous = (1.f - b) * base[i] + b * previous;
-                    base[i] = (causal[size_t(i)] + previous - (1.f - b) * base[i]) / (1.f + b);
-                }
-            }
-        });
-        return;
+    float previous = base[0];
+    for (int i = 0; i < w; ++i) {
+        previous = (1.f - b) * base[i] + b * previous;
+        causal[i] = previous;
     }
-    // Down the columns a whole row at a time, so memory is read along its rows.
-    std::vector<float> causal(plane.size());
-    ForRowBands(w, [&](int c0, int c1) {
-        for (int x = c0; x < c1; ++x)
-            causal[size_t(x)] = plane[size_t(x)];
-        for (int y = 0; y < h; ++y) {
-            const qsizetype row = qsizetype(y) * w;
-            const qsizetype above = y > 0 ? row - w : row;
-            for (int x = c0; x < c1; ++x)
-                causal[size_t(row + x)] =
-                    (1.f - b) * plane[size_t(row + x)] + b * causal[size_t(above + x)];
-        }
-        std::vector<float> anti(static_cast<size_t>(c1 - c0));
-        const qsizetype last = qsizetype(h - 1) * w;
-        for (int x = c0; x < c1; ++x)
-            anti[size_t(x - c0)] = plane[size_t(last + x)];
-        for (int y = h - 1; y >= 0; --y) {
-            const qsizetype row = qsizetype(y) * w;
-            for (int x = c0; x < c1; ++x) {
-                float& a = anti[size_t(x - c0)];
-                const float value = plane[size_t(row + x)];
-                a = (1.f - b) * value + b * a;
-                plane[size_t(row + x)] =
-                    (causal[size_t(row + x)] + a - (1.f - b) * value) / (1.f + b);
+    previous = base[w - 1];
+    for (int i = w - 1; i >= 0; --i) {
+        previous = (1.f - b) * base[i] + b * previous;
+        base[i] = (causal[i] + previous - (1.f - b) * base[i]) / (1.f + b);
+    }
+}
+
+// Down the columns, a strip of columns at a time: the causal values of one strip fit in
+// the cache, where a plane of them for the whole picture would have to go through memory
+// twice. Every row of a strip is read along memory.
+void IsefColumns(std::vector<float>& plane, int w, int h, float b)
+{
+    constexpr int kStrip = 64;
+    const int strips = (w + kStrip - 1) / kStrip;
+    ForRowBands(strips, [&](int s0, int s1) {
+        std::vector<float> causal(size_t(h) * kStrip);
+        std::vector<float> anti(kStrip);
+        for (int s = s0; s < s1; ++s) {
+            const int c0 = s * kStrip, cw = std::min(kStrip, w - c0);
+            float* column = plane.data() + c0;
+            for (int x = 0; x < cw; ++x)
+                causal[size_t(x)] = (1.f - b) * column[x] + b * column[x];
+            for (int y = 1; y < h; ++y) {
+                const float* in = column + qsizetype(y) * w;
+                const float* above = causal.data() + size_t(y - 1) * kStrip;
+                float* here = causal.data() + size_t(y) * kStrip;
+                for (int x = 0; x < cw; ++x)
+                    here[x] = (1.f - b) * in[x] + b * above[x];
+            }
+            const float* last = column + qsizetype(h - 1) * w;
+            for (int x = 0; x < cw; ++x)
+                anti[size_t(x)] = last[x];
+            for (int y = h - 1; y >= 0; --y) {
+                float* row = column + qsizetype(y) * w;
+                const float* here = causal.data() + size_t(y) * kStrip;
+                for (int x = 0; x < cw; ++x) {
+                    const float value = row[x];
+                    anti[size_t(x)] = (1.f - b) * value + b * anti[size_t(x)];
+                    row[x] = (here[x] + anti[size_t(x)] - (1.f - b) * value) / (1.f + b);
+                }
             }
         }
     });
@@ -112,61 +117,129 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
     const QImage source = WorkingCopy(image);
     const int w = source.width(), h = source.height();
     const qsizetype n = qsizetype(w) * h;
-    std::vector<float> original(static_cast<size_t>(n));
+    const float b = float(smoothing);
+    const uchar* bits = source.constBits();
+    const qsizetype stride = source.bytesPerLine();
+    auto lumaOf = [&](int y, int x) {
+        return Luma(reinterpret_cast<const QRgb*>(bits + y * stride)[x]);
+    };
+
+    // The smoothed luma, along the rows straight from the pixels, then down the columns.
+    // The luma itself is not kept: it is read again from the pixels where it is needed.
+    std::vector<float> smooth(static_cast<size_t>(n));
     ForRowBands(h, [&](int y0, int y1) {
+        std::vector<float> causal(static_cast<size_t>(w));
         for (int y = y0; y < y1; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            float* row = smooth.data() + qsizetype(y) * w;
             for (int x = 0; x < w; ++x)
-                original[size_t(qsizetype(y) * w + x)] = float(Luma(line[x]));
+                row[x] = float(lumaOf(y, x));
+            IsefRow(row, causal.data(), w, b);
         }
     });
-    std::vector<float> smooth = original;
-    IsefPass(smooth, w, h, float(smoothing), true);
-    IsefPass(smooth, w, h, float(smoothing), false);
+    IsefColumns(smooth, w, h, b);
 
-    // The sign of the band-limited Laplacian (smoothed minus original).
-    std::vector<quint8> positive(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
-        positive[size_t(i)] = smooth[size_t(i)] - original[size_t(i)] > 0;
-
-    // Zero crossings, each with the adaptive gradient: the difference between the mean
-    // of the smoothed values on the positive and the negative side inside the window.
-    // The window sums come from box averages of the positive part, of the positive
-    // count and of everything, so the cost does not grow with the window.
-    const int half = window / 2;
-    std::vector<float> positiveSum(static_cast<size_t>(n)), positiveShare(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        positiveShare[size_t(i)] = positive[size_t(i)] ? 1.f : 0.f;
-        positiveSum[size_t(i)] = positive[size_t(i)] ? smooth[size_t(i)] : 0.f;
-    }
-    std::vector<float> allSum = smooth;
-    for (std::vector<float>* plane : {&positiveSum, &positiveShare, &allSum}) {
-        BoxPass(*plane, w, h, half, true);
-        BoxPass(*plane, w, h, half, false);
-    }
-    std::vector<float> gradient(static_cast<size_t>(n), 0.f);
-    ForRowBands(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const qsizetype i = qsizetype(y) * w + x;
-                const bool p = positive[size_t(i)];
-                const bool crossing = (x + 1 < w && positive[size_t(i + 1)] != p) ||
-                                      (y + 1 < h && positive[size_t(i + w)] != p);
-                const float share = positiveShare[size_t(i)];
-                if (!crossing || share <= 1e-6f || share >= 1.f - 1e-6f)
-                    continue;
-                const float onPositive = positiveSum[size_t(i)] / share;
-                const float onNegative =
-                    (allSum[size_t(i)] - positiveSum[size_t(i)]) / (1.f - share);
-                gradient[size_t(i)] = std::fabs(onPositive - onNegative);
-            }
-        }
-    });
-
-    // The high threshold leaves `ratio` of all pixels below it; the low one is half.
+    // Zero crossings of the band-limited Laplacian (smoothed minus original), each with
+    // the adaptive gradient: the difference between the mean of the smoothed values on
+    // the positive and on the negative side inside the window (edges repeated). Every
+    // band streams its rows through a ring of the window's rows, each holding the row's
+    // sign and its sums along the window, so the window costs a few additions a pixel.
+    // The gradient is kept in eighths, which is exactly what the thresholds below need.
+    const int half = window / 2, cells = (2 * half + 1) * (2 * half + 1);
+    const int ahead = std::max(half, 1); // the crossing test looks one row down
+    const int ringRows = half + ahead + 2;
+    std::vector<quint16> gradient(static_cast<size_t>(n), 0);
     std::vector<qint64> histogram(1024, 0);
-    for (float g : gradient)
-        ++histogram[size_t(std::clamp(int(g * 4.f), 0, 1023))];
+    std::mutex histogramLock;
+    ForRowBands(h, [&](int y0, int y1) {
+        std::vector<quint8> sign(size_t(ringRows) * w);
+        std::vector<int> count(size_t(ringRows) * w);
+        std::vector<float> positiveSum(size_t(ringRows) * w), allSum(size_t(ringRows) * w);
+        std::vector<quint8> rowSign(size_t(w + 2 * half + 1));
+        std::vector<float> rowValue(size_t(w + 2 * half + 1));
+        std::vector<int> columnCount(size_t(w), 0);
+        std::vector<double> columnPositive(size_t(w), 0.0), columnAll(size_t(w), 0.0);
+        std::vector<qint64> part(1024, 0);
+        const int first = y0 - half;
+        auto slot = [&](int row) { return size_t((row - first) % ringRows) * w; };
+        // One row into the ring: its signs, and its sums along the window (running sums,
+        // the row's ends repeated).
+        auto fill = [&](int row) {
+            const int y = std::clamp(row, 0, h - 1);
+            const float* values = smooth.data() + qsizetype(y) * w;
+            quint8* s = rowSign.data() + half;
+            float* v = rowValue.data() + half;
+            for (int x = 0; x < w; ++x) {
+                v[x] = values[x];
+                s[x] = values[x] - float(lumaOf(y, x)) > 0;
+            }
+            for (int k = 1; k <= half + 1; ++k) {
+                s[w - 1 + k] = s[w - 1], v[w - 1 + k] = v[w - 1];
+                if (k <= half)
+                    s[-k] = s[0], v[-k] = v[0];
+            }
+            const size_t at = slot(row);
+            std::copy(s, s + w, sign.begin() + qsizetype(at));
+            int c = 0;
+            double positive = 0, all = 0;
+            for (int k = -half; k <= half; ++k) {
+                c += s[k];
+                positive += s[k] ? v[k] : 0.f;
+                all += v[k];
+            }
+            for (int x = 0; x < w; ++x) {
+                count[at + size_t(x)] = c;
+                positiveSum[at + size_t(x)] = float(positive);
+                allSum[at + size_t(x)] = float(all);
+                const int enter = x + half + 1, leave = x - half;
+                c += s[enter] - s[leave];
+                positive += (s[enter] ? v[enter] : 0.f) - (s[leave] ? v[leave] : 0.f);
+                all += v[enter] - v[leave];
+            }
+        };
+        auto addRow = [&](int row, int direction) {
+            const size_t at = slot(row);
+            for (int x = 0; x < w; ++x) {
+                columnCount[size_t(x)] += direction * count[at + size_t(x)];
+                columnPositive[size_t(x)] += direction * positiveSum[at + size_t(x)];
+                columnAll[size_t(x)] += direction * allSum[at + size_t(x)];
+            }
+        };
+        for (int row = first; row < y0 + ahead; ++row)
+            fill(row);
+        for (int row = first; row < y0 + half; ++row)
+            addRow(row, 1);
+        for (int y = y0; y < y1; ++y) {
+            fill(y + ahead);
+            addRow(y + half, 1);
+            const quint8* here = sign.data() + slot(y);
+            const quint8* below = y + 1 < h ? sign.data() + slot(y + 1) : nullptr;
+            quint16* out = gradient.data() + qsizetype(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const bool p = here[x];
+                const bool crossing = (x + 1 < w && here[x + 1] != p) || (below && below[x] != p);
+                const int c = columnCount[size_t(x)];
+                if (!crossing || c == 0 || c == cells) {
+                    ++part[0];
+                    continue;
+                }
+                const double onPositive = columnPositive[size_t(x)] / c;
+                const double onNegative =
+                    (columnAll[size_t(x)] - columnPositive[size_t(x)]) / (cells - c);
+                const double eighths = std::fabs(onPositive - onNegative) * 8.0;
+                const int q = eighths >= 65535.0 ? 65535 : int(eighths);
+                out[x] = quint16(q);
+                ++part[size_t(std::min(q >> 1, 1023))];
+            }
+            addRow(y - half, -1);
+        }
+        const std::lock_guard<std::mutex> guard(histogramLock);
+        for (size_t v = 0; v < part.size(); ++v)
+            histogram[v] += part[v];
+    });
+    smooth = {};
+
+    // The high threshold leaves `ratio` of all pixels below it (histogram in quarters);
+    // the low one is half of it. In eighths both are whole numbers.
     qint64 below = 0;
     int level = 1023;
     for (int v = 0; v < 1024; ++v) {
@@ -176,7 +249,7 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
             break;
         }
     }
-    const float high = std::max(0.25f, float(level + 1) / 4.f), low = high / 2.f;
+    const int high = 2 * (level + 1), low = level + 1;
 
     std::vector<quint8> edges(static_cast<size_t>(n), 0);
     std::vector<qsizetype> stack;
@@ -206,15 +279,21 @@ std::optional<QImage> EdgeDetectShenCastan(const QImage& image, double ratio, do
             }
         }
     }
+    gradient = {};
     for (int pass = 0; pass < thinning && ThinOnce(edges, w, h); ++pass) {
     }
 
     QImage out(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = edges[size_t(qsizetype(y) * w + x)] ? 0xffffffffu : 0xff000000u;
-    }
+    uchar* outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    ForRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(outBits + y * outStride);
+            const quint8* e = edges.data() + qsizetype(y) * w;
+            for (int x = 0; x < w; ++x)
+                line[x] = e[x] ? 0xffffffffu : 0xff000000u;
+        }
+    });
     return out;
 }
 

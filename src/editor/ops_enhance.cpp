@@ -139,28 +139,87 @@ QImage ApplyLuma(const QImage& source, const Plane& luma, double keepOriginal)
 
 QImage AutoSharp(const QImage& image, int intensity, double rate)
 {
-    QImage out = Detached(WorkingCopy(image));
-    if (out.isNull() || intensity <= 0)
-        return out;
-    const int w = out.width(), h = out.height();
-    const float amount = float(intensity) / 25.0f;
-    const float threshold = float(std::clamp(rate, 0.0, 1.0) * 255.0);
-    // The detail is taken from the luma and added to every channel alike: one plane to
-    // blur instead of three, and no coloured fringes along the edges.
-    Plane blurred = ChannelPlane(out, 3);
-    const Plane luma = blurred;
-    GaussianBlur(blurred, w, h, 1.5);
+    const QImage source = WorkingCopy(image);
+    if (source.isNull() || intensity <= 0)
+        return source;
+    const int w = source.width(), h = source.height();
+    // The Gaussian of sigma 1.5 as a separable integer kernel of nine taps whose weights
+    // add up to 256 in each direction, so the blur is exact integer arithmetic.
+    constexpr int kRadius = 4, kTaps = 2 * kRadius + 1;
+    std::array<int, kRadius + 1> weight{}; // weight[k] for the taps at distance k
+    {
+        std::array<double, kRadius + 1> g{};
+        double total = 0;
+        for (int k = 0; k <= kRadius; ++k) {
+            g[size_t(k)] = std::exp(-k * k / (2.0 * 1.5 * 1.5));
+            total += k ? 2 * g[size_t(k)] : g[size_t(k)];
+        }
+        int sum = 0;
+        for (int k = 1; k <= kRadius; ++k) {
+            weight[size_t(k)] = int(std::lround(256.0 * g[size_t(k)] / total));
+            sum += 2 * weight[size_t(k)];
+        }
+        weight[0] = 256 - sum;
+    }
+    // Detail and threshold in 1/256 of a luma level; the amount in 1/256.
+    const int amount = int(std::lround(intensity / 25.0 * 256.0));
+    const int threshold = int(std::lround(std::clamp(rate, 0.0, 1.0) * 255.0 * 256.0));
+    QImage out = BlankLike(source);
+    uchar* outBits = out.bits();
+    const uchar* inBits = source.constBits();
+    const qsizetype outStride = out.bytesPerLine(), inStride = source.bytesPerLine();
+    auto inLine = [&](int y) {
+        return reinterpret_cast<const QRgb*>(inBits + std::clamp(y, 0, h - 1) * inStride);
+    };
+    // Each band streams its rows: the rows blurred along x wait in a ring of nine, from
+    // which the blur down the columns and the sharpened row are made at once, so no
+    // plane of the whole picture is ever made.
     ForRowBands(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            const float* soft = blurred.data() + qsizetype(y) * w;
-            const float* sharp = luma.data() + qsizetype(y) * w;
+        std::vector<int> luma(size_t(w + 2 * kRadius));
+        std::vector<int> ring(size_t(kTaps) * size_t(w));
+        std::vector<int> blur(static_cast<size_t>(w));
+        auto slot = [&](int row) { return ring.data() + size_t((row - y0 + kRadius) % kTaps) * w; };
+        auto blurAlong = [&](int row) {
+            const QRgb* in = inLine(row);
+            int* l = luma.data() + kRadius;
+            for (int x = 0; x < w; ++x)
+                l[x] = Luma(in[x]);
+            for (int k = 1; k <= kRadius; ++k) {
+                l[-k] = l[0];
+                l[w - 1 + k] = l[w - 1];
+            }
+            int* dest = slot(row);
             for (int x = 0; x < w; ++x) {
-                const float detail = sharp[x] - soft[x];
-                if (std::fabs(detail) <= threshold)
+                int sum = weight[0] * l[x];
+                for (int k = 1; k <= kRadius; ++k)
+                    sum += weight[size_t(k)] * (l[x - k] + l[x + k]);
+                dest[x] = sum;
+            }
+        };
+        for (int row = y0 - kRadius; row < y0 + kRadius; ++row)
+            blurAlong(row);
+        for (int y = y0; y < y1; ++y) {
+            blurAlong(y + kRadius);
+            const int* centre = slot(y);
+            for (int x = 0; x < w; ++x)
+                blur[size_t(x)] = weight[0] * centre[x];
+            for (int k = 1; k <= kRadius; ++k) {
+                const int* above = slot(y - k);
+                const int* below = slot(y + k);
+                const int wk = weight[size_t(k)];
+                for (int x = 0; x < w; ++x)
+                    blur[size_t(x)] += wk * (above[x] + below[x]);
+            }
+            const QRgb* in = inLine(y);
+            auto* line = reinterpret_cast<QRgb*>(outBits + y * outStride);
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = in[x];
+                const int detail = Luma(p) * 256 - ((blur[size_t(x)] + 128) >> 8);
+                if (std::abs(detail) <= threshold) {
+                    line[x] = p;
                     continue;
-                const int add = int(std::lround(amount * detail));
-                const QRgb p = line[x];
+                }
+                const int add = (detail * amount + (detail >= 0 ? 32768 : -32768)) / 65536;
                 line[x] = qRgba(Clamp255(qRed(p) + add), Clamp255(qGreen(p) + add),
                                 Clamp255(qBlue(p) + add), qAlpha(p));
             }

@@ -42,19 +42,36 @@ inline QImage Detached(QImage image)
     return image;
 }
 
-// Applies f(QRgb) -> QRgb to every pixel of a working copy.
+// An uninitialised picture of the same size, format and resolution, for an operation
+// that writes every pixel: cheaper than copying the source only to overwrite it.
+inline QImage BlankLike(const QImage& image)
+{
+    QImage out(image.size(), image.format());
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    return out;
+}
+
+// Applies f(QRgb) -> QRgb to every pixel of a working copy. A picture still shared with
+// the caller is read where it is and written into a new one, so it is not copied first.
 template <typename PixelFn> QImage MapPixels(QImage image, PixelFn&& f)
 {
-    image.detach();
-    const int w = image.width();
-    ForRowBands(image.height(), [&](int y0, int y1) {
+    const bool inPlace = image.isDetached();
+    QImage out = inPlace ? std::move(image) : BlankLike(image);
+    const QImage& source = inPlace ? out : image;
+    const int w = out.width();
+    uchar* bits = out.bits(); // before the threads: bits() of a shared picture copies it
+    const uchar* from = source.constBits();
+    const qsizetype stride = out.bytesPerLine(), fromStride = source.bytesPerLine();
+    ForRowBands(out.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const auto* in = reinterpret_cast<const QRgb*>(from + y * fromStride);
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
             for (int x = 0; x < w; ++x)
-                line[x] = f(line[x]);
+                line[x] = f(in[x]);
         }
     });
-    return image;
+    return out;
 }
 
 // ITU-R BT.601 luma in 0..255, in integers.

@@ -415,12 +415,7 @@ QWidget* TFEditPhotos::buildRightColumn()
     PageC_Right = new QTabWidget(PanelRight);
     PageC_Right->setObjectName(QStringLiteral("PageC_Right"));
     TS_Camadas = tab(PageC_Right, "TS_Camadas", QStringLiteral("Camadas"));
-    auto* layers = new QVBoxLayout(TS_Camadas);
-    auto* layerList = new QLabel;
-    layerList->setObjectName(QStringLiteral("lbLayers"));
-    layerList->setWordWrap(true);
-    layers->addWidget(layerList);
-    layers->addStretch();
+    buildLayersTab();
     TS_Canais = tab(PageC_Right, "TS_Canais", QStringLiteral("Canais"));
     auto* channels = new QVBoxLayout(TS_Canais);
     const QString hsvTabs[3] = {"Canal \"H\"", "Canal \"S\"", "Canal \"V\""};
@@ -496,9 +491,16 @@ void TFEditPhotos::buildMenus()
     PasteClipboard->setEnabled(false);
     connect(PasteClipboard, &QAction::triggered, this, &TFEditPhotos::PasteClipboardClick);
 
+    Camadas1 = MainMenu1->addMenu(QStringLiteral("Camadas"));
+    Camadas1->setObjectName(QStringLiteral("Camadas1"));
+    buildLayersMenu(Camadas1);
+
     Efeitos1 = MainMenu1->addMenu(QStringLiteral("Efeitos"));
     Efeitos1->setObjectName(QStringLiteral("Efeitos1"));
     buildEffectsMenu(Efeitos1);
+
+    PluginsMenu = MainMenu1->addMenu(QStringLiteral("Plugins"));
+    PluginsMenu->setObjectName(QStringLiteral("PluginsMenu"));
 
     QMenu* classify = MainMenu1->addMenu(QStringLiteral("Classificar"));
     MnuFavoritas = classify->addMenu(QStringLiteral("Adicionar às Favoritas"));

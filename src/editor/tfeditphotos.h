@@ -25,6 +25,8 @@ class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSlider;
+class QTableWidget;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -60,6 +62,11 @@ struct EditorServices
     QString spillFolder;
     // EXIF Software of saved photos.
     QString software = QStringLiteral("Vevez");
+    // "Nova camada de um ficheiro": the open dialog -> the chosen path, empty when
+    // cancelled. By default the platform's dialog.
+    std::function<QString(QWidget* parent)> chooseLayerFile;
+    // The "plugins" folder of the home folder; by default the one beside IniFileName.
+    QString pluginsFolder;
     // "Classificar" -> "Partilhar": sends the photo file by e-mail (the send dialog).
     std::function<void(QWidget* parent, const QString& file)> sharePhoto;
 };
@@ -130,6 +137,19 @@ public:
     // Effects controls and commands (the "Efeitos" bar and menu).
     EffectsControls& effects() { return *mEffects; }
 
+    // Layers: the "Camadas" tab and menu (tfeditphotos_layers.cpp), the "Plugins" menu.
+    QPushButton *btDuplLayer = nullptr, *btNewLayer = nullptr, *btLayerFile = nullptr,
+                *btMergeLayers = nullptr, *btLayerDelete = nullptr, *btLayerUp = nullptr,
+                *btLayerDown = nullptr;
+    QComboBox* cbLayerOper = nullptr;
+    QSlider* tbLayerTransp = nullptr;
+    QTableWidget* grdLayers = nullptr;
+    QMenu *Camadas1 = nullptr, *PluginsMenu = nullptr;
+    QAction *mnuLayerEmpty = nullptr, *mnuLayerFile = nullptr, *mnuDuplLayer = nullptr,
+            *mnuDelLayer = nullptr, *mnuMergeLayers = nullptr;
+    // Puts the working view into dragging the current layer ("Mover camada").
+    void selectMoveLayerTool();
+
 public slots:
     void btUndoClick();
     void btRedoClick();
@@ -154,6 +174,17 @@ public slots:
     void stepPhoto(bool forward);
     // Escape and a caller's close request ask about unsaved changes first.
     void reject() override;
+    // Layers.
+    void mnuDuplLayerClick();
+    void mnuLayerEmptyClick();
+    void mnuLayerFileClick();
+    void mnuDelLayerClick();
+    void mnuMergeLayersClick();
+    void btLayerUpClick();
+    void btLayerDownClick();
+    void grdLayersClickCell(int row, int column);
+    void cbLayerOperChange(int index);
+    void tbLayerTranspChange(int value);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -189,6 +220,17 @@ private:
     QMessageBox::StandardButton ask(const QString& text, QMessageBox::StandardButtons buttons);
     void restorePlacement();
     void savePlacement();
+    // Layers and plug-ins.
+    void buildLayersTab();
+    void buildLayersMenu(QMenu* menu);
+    void buildPluginsMenu();
+    void ShowLayerProperties();
+    void RebuildLayerGrid();
+    void SelectLayer(int index);
+    void addLayerFromFile(const QString& path);
+    void moveCurrentLayer(int by);
+    void setSavingEnabled(bool enabled);
+    void scheduleRedraw();
 
     EditorServices mServices;
     std::unique_ptr<EditDocument> mDoc;
@@ -206,6 +248,8 @@ private:
     bool mPlacementSaved = false;
     double mProportion = 0;
     QString mSaveFolder;
+    QTimer* mRedraw = nullptr;
+    bool mPluginsBuilt = false;
 };
 
 } // namespace vevez::editor

@@ -48,14 +48,13 @@ const QString kReadError = QStringLiteral("Ocorreu um erro ao ler o ficheiro!");
 const QString kSizes = QStringLiteral("Sizes");
 const QString kPlacementFile = QStringLiteral("ph.ini");
 const QString kPlacementSection = QStringLiteral("ViewForm");
-// Above this the picture and its undo steps would not fit in a desktop's memory.
 constexpr size_t kXResolutionColumn = [] {
     for (size_t i = 0; i < kExifColumns.size(); ++i)
         if (std::string_view(kExifColumns[i].name) == "XResolution")
             return i;
     return size_t(0);
 }();
-constexpr qint64 kMaxPixels = qint64(120) * 1000 * 1000;
+constexpr qint64 kMaxPixels = kMaxEditPixels;
 
 // A grey picture of one plane of the image: 0..2 hue, saturation, value; 3..5 red,
 // green, blue. Made from a reduced copy, since the views are small.
@@ -102,6 +101,7 @@ void TFEditPhotos::showEvent(QShowEvent* event)
         return;
     mShown = true;
     mLoading = true;
+    buildPluginsMenu();
     if (StayOnTop)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     restorePlacement();
@@ -218,6 +218,8 @@ void TFEditPhotos::loadPhoto(bool first)
         IEView->setZoom(1.0);
     IEViewEdit->setZoom(IEView->zoom());
     PBar->hide();
+    ShowLayerProperties();
+    RebuildLayerGrid();
     ShowZoom();
     mChanged = false;
     mLoading = false;
@@ -248,16 +250,7 @@ void TFEditPhotos::showWorkingImage()
     IEViewEdit->replacePicture(mDoc->composite());
     if (mFitEdit)
         IEViewEdit->fit();
-    if (auto* layers = TS_Camadas->findChild<QLabel*>(QStringLiteral("lbLayers"))) {
-        QStringList lines;
-        for (int i = 0; i < mDoc->layerCount(); ++i)
-            lines << QStringLiteral("%1%2 (%3 x %4)")
-                         .arg(i == mDoc->currentLayer() ? QStringLiteral("► ") : QString(),
-                              mDoc->layer(i).name)
-                         .arg(mDoc->layer(i).image.width())
-                         .arg(mDoc->layer(i).image.height());
-        layers->setText(lines.join(u'\n'));
-    }
+    RebuildLayerGrid();
 }
 
 void TFEditPhotos::ShowZoom()

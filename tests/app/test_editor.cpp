@@ -9,10 +9,12 @@
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "catalogue/catalogue.h"
+#include "editor/blend.h"
 #include "editor/tfeditphotos.h"
 #include "support/tempdir.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QSqlQuery>
@@ -172,4 +174,56 @@ TEST_F(EditorJourney, TheEditMenuOpensTheEditorAndCancellingWritesNothing)
     EXPECT_TRUE(opened);
     EXPECT_TRUE(mShown.contains("Gravar alterações?"));
     EXPECT_EQ(QDir(mFolder).entryList(QDir::Files), QStringList{"IMG_0001.jpg"});
+}
+
+TEST_F(EditorJourney, ALayerMultipliedOverThePhotoIsMergedAndSaved)
+{
+    QImage photo;
+    bool savingOffWithLayers = false, savingBackAfterMerge = false;
+    int layersAfterMerge = 0;
+    WhenEditorOpens([&](editor::TFEditPhotos& editor) {
+        photo = editor.document().image();
+        editor.findChild<QAction*>("mnuDuplLayer")->trigger();
+        savingOffWithLayers = !editor.findChild<QAction*>("mnuGravar")->isEnabled();
+        const int multiply = int(editor::BlendMode::Multiply);
+        editor.cbLayerOper->setCurrentIndex(multiply);
+        emit editor.cbLayerOper->activated(multiply);
+        editor.findChild<QAction*>("mnuMergeLayers")->trigger();
+        layersAfterMerge = editor.document().layerCount();
+        savingBackAfterMerge = editor.findChild<QAction*>("mnuGravar")->isEnabled();
+        editor.findChild<QAction*>("mnuGravar")->trigger();
+        editor.close();
+    });
+    mWindow->btEditPhoto->click();
+    EXPECT_TRUE(savingOffWithLayers);
+    EXPECT_TRUE(savingBackAfterMerge);
+    EXPECT_EQ(layersAfterMerge, 1);
+
+    // On disk: the photo multiplied by itself, within what JPEG compression moves.
+    const QString saved = QDir(mFolder).filePath("IMG_0001_1.jpg");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    const QImage picture = QImageReader(saved).read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), photo.size());
+    double fromBlend = 0, fromPhoto = 0;
+    for (int y = 0; y < photo.height(); y += 7)
+        for (int x = 0; x < photo.width(); x += 7) {
+            const QRgb p = photo.pixel(x, y);
+            const QRgb want = editor::BlendColour(editor::BlendMode::Multiply, p, p);
+            fromBlend += std::abs(qGray(picture.pixel(x, y)) - qGray(want));
+            fromPhoto += std::abs(qGray(picture.pixel(x, y)) - qGray(p));
+        }
+    const double samples = double((photo.height() + 6) / 7) * ((photo.width() + 6) / 7);
+    EXPECT_LT(fromBlend / samples, 3.0);
+    EXPECT_GT(fromPhoto / samples, 10.0); // and not the photo as it was
+
+    // The catalogue has the new photo.
+    ASSERT_TRUE(WaitFor([this] {
+        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 2;
+    }));
+    QSqlQuery row(mWindow->catalogue().database());
+    row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
+    row.addBindValue("IMG_0001_1.jpg");
+    ASSERT_TRUE(row.exec());
+    ASSERT_TRUE(row.next());
+    EXPECT_GT(row.value(0).toInt(), 100);
 }

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/utils.h"
 #include "devices/camera.h"
+#include "devices/storagewatch.h"
 #include "devices/tfburn.h"
 #include "devices/tfimportmedia.h"
 #include "support/tempdir.h"
@@ -24,11 +25,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <sys/mount.h>
 
 using namespace vevez;
 using namespace vevez::devices;
@@ -187,9 +191,43 @@ TEST_F(DevicesJourneyTest, NewStorageAsksThenImportsAndCancelledScanKeepsTheWind
 {
     TFMain& w = *mWindow;
     write(QStringLiteral("usb/foto.jpg"), mPhoto);
-    // Cancelled question: nothing happens.
-    whenOpen<TFNewStorage>([](TFNewStorage& window) { window.btCancela->click(); });
-    NewStorageArrived(w, path(QStringLiteral("usb")), QStringLiteral("PEN"));
+    // Something mounted while the window runs asks the question; cancelled, nothing
+    // happens. A small file system mounted here stands in for a card (when this run may
+    // mount one).
+    auto* watch = w.findChild<StorageWatch*>(QStringLiteral("ChangedFolder"));
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("card"))));
+    const QString card = QFileInfo(path(QStringLiteral("card"))).canonicalFilePath();
+    watch->setVolumeSource([card] {
+        QList<MountedVolume> volumes = MountedVolumes();
+        for (MountedVolume& volume : volumes)
+            volume.removable = volume.root == card;
+        return volumes;
+    });
+    watch->start(3600 * 1000);
+    // The question is answered from a timer, since it comes up inside the event loop
+    // that delivers the mount.
+    QString asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* window = qobject_cast<TFNewStorage*>(QApplication::activeModalWidget())) {
+            asked = window->lbDevice->text();
+            window->btCancela->click();
+        }
+    });
+    answer.start(20);
+    if (watch->isNotified() &&
+        ::mount("CARTAO", QFile::encodeName(card).constData(), "tmpfs", 0, "size=1m") == 0) {
+        QSignalSpy added(watch, &StorageWatch::volumeAdded);
+        const bool reported = QTest::qWaitFor([&] { return !added.isEmpty(); }, 10000);
+        ::umount(QFile::encodeName(card).constData());
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(asked.contains(card)) << asked.toStdString();
+    } else {
+        whenOpen<TFNewStorage>([](TFNewStorage& window) { window.btCancela->click(); });
+        NewStorageArrived(w, path(QStringLiteral("usb")), QStringLiteral("PEN"));
+    }
+    answer.stop();
     EXPECT_TRUE(mMessages.isEmpty());
 
     // In the tray: "Importar" brings the main window back and imports.

@@ -261,6 +261,38 @@ TEST(StorageWatch, ReportsOnlyNewRemovableVolumes)
     }
 }
 
+// Plugging in arrives through the kernel's notice of a changed mount table, without
+// waiting for a poll: a file system mounted here is reported at once.
+TEST(StorageWatch, MountIsReportedWhenItHappens)
+{
+    EnsureApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("CARTAO"))));
+    const QString point = QFileInfo(dir.filePath(QStringLiteral("CARTAO"))).canonicalFilePath();
+    StorageWatch watch;
+    // Our mount stands in for a card: it is the one volume taken as removable.
+    watch.setVolumeSource([&] {
+        QList<MountedVolume> volumes = MountedVolumes();
+        for (MountedVolume& volume : volumes)
+            volume.removable = volume.root == point;
+        return volumes;
+    });
+    QSignalSpy added(&watch, &StorageWatch::volumeAdded);
+    watch.start(3600 * 1000); // a poll would come far too late to pass
+    if (!watch.isNotified())
+        GTEST_SKIP() << "no mount table notices here";
+    if (::mount("vevez-card", point.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting needs privileges this run does not have";
+    const bool arrived = added.wait(5000) || !added.isEmpty();
+    ::umount(point.toLocal8Bit().constData());
+    ASSERT_TRUE(arrived);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.at(0).at(0).value<MountedVolume>().root, point);
+    // Taking it out reports nothing.
+    QTest::qWait(300);
+    EXPECT_EQ(added.size(), 1);
+}
+
 // libgphoto2's "directory" driver shows a folder as a camera's memory.
 TEST_F(ImportFilesTest, CameraSourceWalksAndReadsThroughLibgphoto2)
 {

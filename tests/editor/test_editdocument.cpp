@@ -121,11 +121,13 @@ TEST(EditDocument, EachLayerHasItsOwnSnapshots)
     EXPECT_NEAR(qRed(seen.pixel(3, 4)), 128, 2);
     doc.layer(1).visible = false;
     EXPECT_EQ(qRed(doc.composite().pixel(3, 4)), 0);
-    // A new photo keeps layer 0's record and drops the other layers.
+    // A new photo replaces layer 0, keeps its record, leaves the layers above and makes
+    // layer 0 current.
     doc.setCurrentLayer(1);
     doc.loadPhoto(Solid(200));
-    EXPECT_EQ(doc.layerCount(), 1);
+    EXPECT_EQ(doc.layerCount(), 2);
     EXPECT_EQ(doc.currentLayer(), 0);
+    EXPECT_EQ(ValueOf(doc), 200);
 }
 
 TEST(EditDocument, SnapshotsBeyondTheBudgetGoToTheSpillFolderAndComeBack)

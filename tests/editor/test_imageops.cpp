@@ -5,8 +5,11 @@
 #include <QImage>
 #include <QSet>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace vevez::editor;
@@ -355,4 +358,117 @@ TEST(ImageOps, LargePicturesAreChangedWholeAndTheirSourceNot)
     }
     EXPECT_GT(sharpChanged, 1000);
     EXPECT_GT(enhancedChanged, 1000);
+}
+
+TEST(ImageOps, LuminositySaturationFollowsItsCurvesInHsl)
+{
+    // Every 15th level of each channel: 18 x 18 x 18 colours.
+    QImage cube(18 * 18, 18, QImage::Format_RGB32);
+    for (int r = 0; r < 18; ++r)
+        for (int g = 0; g < 18; ++g)
+            for (int b = 0; b < 18; ++b)
+                cube.setPixel(r * 18 + g, b, qRgb(r * 15, g * 15, b * 15));
+    // The colour with lightness and saturation lifted by their power curves, hue kept,
+    // by the textbook conversions to and from hue, saturation and lightness.
+    auto expected = [](QRgb p, double saturation, double luminosity) {
+        const double r = qRed(p) / 255.0, g = qGreen(p) / 255.0, b = qBlue(p) / 255.0;
+        const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        const double l = (hi + lo) / 2, d = hi - lo;
+        double h = 0, s = 0;
+        if (d > 0) {
+            s = d / (1 - std::fabs(2 * l - 1));
+            h = hi == r   ? std::fmod((g - b) / d + 6, 6)
+                : hi == g ? (b - r) / d + 2
+                          : (r - g) / d + 4;
+        }
+        const double l2 = std::pow(l, 1 / (1 + luminosity));
+        const double s2 = std::pow(std::min(s, 1.0), 1 / (1 + saturation));
+        const double c = (1 - std::fabs(2 * l2 - 1)) * s2;
+        const double x = c * (1 - std::fabs(std::fmod(h, 2) - 1)), m = l2 - c / 2;
+        double rgb[3][6] = {{c, x, 0, 0, x, c}, {x, c, c, x, 0, 0}, {0, 0, x, c, c, x}};
+        const int sector = int(h) % 6;
+        return std::array<int, 3>{int(std::lround((rgb[0][sector] + m) * 255)),
+                                  int(std::lround((rgb[1][sector] + m) * 255)),
+                                  int(std::lround((rgb[2][sector] + m) * 255))};
+    };
+    for (const auto& [saturation, luminosity] :
+         {std::pair{0.3, 0.3}, std::pair{1.0, 0.01}, std::pair{0.01, 1.0}}) {
+        const QImage out = AdjustLumSat(cube, saturation, luminosity);
+        for (int y = 0; y < cube.height(); ++y)
+            for (int x = 0; x < cube.width(); ++x) {
+                const QRgb in = cube.pixel(x, y), got = out.pixel(x, y);
+                const auto want = expected(in, saturation, luminosity);
+                ASSERT_NEAR(qRed(got), want[0], 1) << std::hex << in << " " << saturation;
+                ASSERT_NEAR(qGreen(got), want[1], 1) << std::hex << in << " " << saturation;
+                ASSERT_NEAR(qBlue(got), want[2], 1) << std::hex << in << " " << saturation;
+            }
+    }
+}
+
+TEST(ImageOps, SharpeningIsTheSameInEveryBandOfRows)
+{
+    // A pattern that repeats every 20 rows, tall enough to be cut into bands: away from
+    // the top and bottom, rows 20 apart must come out alike wherever the bands meet.
+    QImage tiles(90, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 90; ++x)
+            tiles.setPixel(
+                x, y, ((x / 10 + y / 10) % 2) ? qRgb(200, 180, 40) : qRgb(60, 70 + y % 20, 90));
+    const QImage sharp = AutoSharp(tiles, 80, 0.0);
+    EXPECT_FALSE(SameImage(sharp, tiles));
+    for (int y = 5; y + 20 < 400 - 5; ++y)
+        for (int x = 0; x < 90; ++x)
+            ASSERT_EQ(sharp.pixel(x, y), sharp.pixel(x, y + 20)) << x << "," << y;
+}
+
+TEST(ImageOps, EdgeDetectionFollowsAnOutlineThroughEveryBand)
+{
+    // A tall rectangle on a dark ground, cut into bands of rows by the work. Its
+    // brightness changes down its length: along an edge of one strength everywhere, the
+    // level that leaves 99% of the pixels out would leave all of the edge out too.
+    QImage picture = Filled(qRgb(30, 40, 30), 120, 400);
+    for (int y = 20; y < 380; ++y)
+        for (int x = 30; x < 90; ++x) {
+            const int v = 120 + (y * 7) % 120;
+            picture.setPixel(x, y, qRgb(v, v, v - 10));
+        }
+    const struct
+    {
+        const char* name;
+        int window, thinning;
+        bool hysteresis;
+    } cases[] = {
+        {"defaults", 7, 0, true},
+        {"small window", 3, 0, true},
+        {"wide window", 15, 0, true},
+        {"thinned", 7, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage edges =
+            *EdgeDetectShenCastan(picture, 0.99, 0.9, c.window, c.thinning, c.hysteresis);
+        auto whiteIn = [&](int y, int x0, int x1) {
+            int n = 0;
+            for (int x = x0; x < x1; ++x)
+                n += edges.pixel(x, y) == qRgb(255, 255, 255);
+            return n;
+        };
+        for (int y = 30; y < 370; ++y) {
+            ASSERT_GT(whiteIn(y, 26, 34), 0) << "left side, row " << y;
+            ASSERT_GT(whiteIn(y, 86, 94), 0) << "right side, row " << y;
+            ASSERT_EQ(whiteIn(y, 0, 20) + whiteIn(y, 40, 80) + whiteIn(y, 100, 120), 0)
+                << "flat parts, row " << y;
+        }
+    }
+    // Without hysteresis only the strongest parts of the outline are kept.
+    auto white = [](const QImage& edges) {
+        int n = 0;
+        for (int y = 0; y < edges.height(); ++y)
+            for (int x = 0; x < edges.width(); ++x)
+                n += edges.pixel(x, y) == qRgb(255, 255, 255);
+        return n;
+    };
+    const int strong = white(*EdgeDetectShenCastan(picture, 0.99, 0.9, 7, 0, false));
+    EXPECT_GT(strong, 0);
+    EXPECT_LT(strong, white(*EdgeDetectShenCastan(picture, 0.99, 0.9, 7, 0, true)));
 }
