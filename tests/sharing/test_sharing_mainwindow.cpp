@@ -463,7 +463,12 @@ TEST_F(SharingWindowTest, AReceivedPhotoShowsItsDetailsAndHoverZoom)
     rec->selectionModel()->select(rec->thumbModel()->index(row),
                                   QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.mDetails->currentFile() == file && !w.mDetails->isLoading(); }, 10000));
+        [&] {
+            // The preview is in once the turn buttons are offered.
+            return w.mDetails->currentFile() == file && !w.mDetails->isLoading() &&
+                   w.findChild<QToolButton*>(QStringLiteral("btRotateRight"))->isEnabled();
+        },
+        10000));
     EXPECT_GT(w.mDetails->sgEXIF->rowCount(), 5) << "the photo's EXIF values are listed";
     EXPECT_GE(w.PanelEXIF->width(), 10) << "the column opened";
 
