@@ -117,8 +117,12 @@ void MailJobs::send()
 void MailJobs::sendFiles(const QStringList& candidates, bool music, QWidget* parent)
 {
     TFMain& main = mMain;
-    if (mSendWatcher.isRunning())
+    if (mSendWatcher.isRunning()) {
+        // One send at a time: the progress window of the one under way is on the screen.
+        ShowMessage(parent, QMessageBox::Information,
+                    QStringLiteral("Aguarde o fim do envio de e-mail em curso."));
         return;
+    }
     const QString settings = main.SettingsFile();
     QString own = ReadSetting(settings, QStringLiteral("Mail"), QStringLiteral("SMTPMail"));
     own.remove(u' ');

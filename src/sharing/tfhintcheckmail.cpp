@@ -29,6 +29,7 @@ TFHint_CheckMail::TFHint_CheckMail(const QString& settingsFile, int count, QWidg
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     grid->addWidget(picture, 0, 0, 2, 1);
     auto* line = new QHBoxLayout;
+    line->setSpacing(4);
     line->addWidget(new QLabel(QStringLiteral("Tem"), this));
     lbTot = new QLabel(this);
     lbTot->setObjectName(QStringLiteral("lbTot"));

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -28,11 +29,20 @@ QRect AvailableScreen(const QWidget* notice)
     return screen->availableGeometry();
 }
 
-void PlaceAtHeight(QDialog* notice, int height)
+// The notice keeps its full height, so its texts and buttons are never squeezed into
+// each other; only its top `shown` pixels are let through while it rises.
+void PlaceAtHeight(QDialog* notice, int shown)
 {
     const QRect screen = AvailableScreen(notice);
-    notice->setFixedHeight(height);
-    notice->move(screen.right() - kRightMargin, screen.bottom() - height - kBottomMargin);
+    notice->setFixedHeight(kFullHeight);
+    notice->move(screen.right() - kRightMargin, screen.bottom() - shown - kBottomMargin);
+    if (shown < kFullHeight)
+        notice->setMask(QRegion(0, 0, notice->width(), shown));
+    else
+        notice->clearMask();
+    // Painting is clipped to the mask: what changed under the part still hidden (the
+    // texts set as the slide starts) is painted again as it comes into view.
+    notice->update();
 }
 
 } // namespace
@@ -55,7 +65,10 @@ QGridLayout* FramelessNoticeLayout(QDialog* notice)
                                           "font-weight: bold; padding: 2px 6px;"));
     caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     outer->addWidget(caption);
+    // The content keeps the usual margins and spacing (the caption's line has none).
     auto* grid = new QGridLayout;
+    grid->setContentsMargins(9, 6, 9, 9);
+    grid->setSpacing(6);
     outer->addLayout(grid);
     return grid;
 }

@@ -18,11 +18,11 @@ namespace vevez {
 // content. Call after the object name and title are set.
 QGridLayout* FramelessNoticeLayout(QDialog* notice);
 
-// Puts the notice, 30 pixels high, at the bottom right corner of its screen: where the
-// slide starts.
+// Puts the notice at the bottom right corner of its screen with only its top 30 pixels
+// showing: where the slide starts.
 void PlaceNoticeLow(QDialog* notice);
 
-// Slides the notice up from the bottom of its screen to its full height of 150 pixels,
+// Slides the notice up from the bottom of its screen until all its 150 pixels show,
 // without holding the event loop, then calls risen (unless the notice went first).
 void SlideNoticeUp(QDialog* notice, const std::function<void()>& risen);
 

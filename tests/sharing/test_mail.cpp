@@ -7,8 +7,12 @@
 #include "mailservers.h"
 #include "support/tempdir.h"
 
+#include <QCryptographicHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+
+#include <sys/resource.h>
 
 // Sending to and reading from real servers on loopback: what one home folder sends,
 // another lists, reads and files; and the mail other programs send.
@@ -312,6 +316,72 @@ TEST_F(MailTest, WithoutZipTheFileTravelsAsItIs)
     EXPECT_EQ(count(QStringLiteral(
                   "SELECT count(*) FROM PastasPartilhadas WHERE Morada = 'ana@example.com'")),
               1);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Md5OfFile(const QString& file)
+{
+    QFile in(file);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    return in.open(QIODevice::ReadOnly) && hash.addData(&in) ? hash.result() : QByteArray();
+}
+
+long PeakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 100 MB song sent and filed: it arrives whole in the contact's Sound folder, and
+// neither side holds the message in memory on the way.
+TEST_F(MailTest, AHundredMegabyteMessageGoesAndIsFiledWithoutFillingMemory)
+{
+    const QString song = path(QStringLiteral("a/concerto.wav"));
+    {
+        QFile out(song);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        QRandomGenerator gen(11);
+        for (int i = 0; i < 100; ++i) {
+            gen.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+            ASSERT_EQ(out.write(block), block.size());
+        }
+    }
+    // aiosmtpd reads a message line by line, which takes it many seconds for 100 MB: this
+    // one goes to a plain server of our own that reads in blocks, into the same mailbox.
+    QProcess bulk;
+    bulk.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(VEVEZ_SHARING_TESTS_DIR "/bulk_smtp.py"),
+                QStringLiteral("--maildir"), mServers.maildir()});
+    ASSERT_TRUE(bulk.waitForReadyRead(20000));
+    const QByteArray ready = bulk.readLine().trimmed();
+    ASSERT_TRUE(ready.startsWith("READY ")) << ready.toStdString();
+    vevez::SendSettings settings = sender();
+    settings.smtp.port = ready.mid(6).toInt();
+
+    const long before = PeakResidentKilobytes();
+    vevez::MailSendRequest request;
+    request.recipient = mServers.user;
+    const vevez::SendOutcome out = vevez::SendFiles({song}, request, settings);
+    bulk.kill();
+    bulk.waitForFinished();
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    ASSERT_EQ(mServers.waiting(), 1);
+    const vevez::ReadOutcome outcome = vevez::ReadAndFileMail(
+        pop3(), readAll(list()), true, path(QStringLiteral("b")), mCatalogue.database());
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_EQ(outcome.filing.music.size(), 1) << outcome.filing.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(outcome.filing.music[0].endsWith(QStringLiteral("/Sound/concerto.wav")));
+    EXPECT_EQ(Md5OfFile(outcome.filing.music[0]), Md5OfFile(song));
+    EXPECT_EQ(mServers.waiting(), 0);
+    EXPECT_TRUE(QDir(path(QStringLiteral("b/tmpdir"))).entryList(QDir::Files).isEmpty());
+    // The message is 137 MB in base64: holding it, or the package, whole would show here.
+    EXPECT_LT(PeakResidentKilobytes() - before, 48 * 1024)
+        << "peak grew from " << before << " KB to " << PeakResidentKilobytes() << " KB";
 }
 
 } // namespace

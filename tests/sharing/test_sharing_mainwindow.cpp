@@ -463,7 +463,12 @@ TEST_F(SharingWindowTest, AReceivedPhotoShowsItsDetailsAndHoverZoom)
     rec->selectionModel()->select(rec->thumbModel()->index(row),
                                   QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.mDetails->currentFile() == file && !w.mDetails->isLoading(); }, 10000));
+        [&] {
+            // The preview is in once the turn buttons are offered.
+            return w.mDetails->currentFile() == file && !w.mDetails->isLoading() &&
+                   w.findChild<QToolButton*>(QStringLiteral("btRotateRight"))->isEnabled();
+        },
+        10000));
     EXPECT_GT(w.mDetails->sgEXIF->rowCount(), 5) << "the photo's EXIF values are listed";
     EXPECT_GE(w.PanelEXIF->width(), 10) << "the column opened";
 
@@ -754,26 +759,33 @@ TEST_F(SharingWindowTest, TheMailNoticeRisesFramelessWithRoomForItsTexts)
     EXPECT_TRUE(notice.windowFlags().testFlag(Qt::FramelessWindowHint));
     ASSERT_NE(notice.lbCaption, nullptr);
     EXPECT_EQ(notice.lbCaption->text(), QStringLiteral("Aviso de Correio!"));
-    notice.show();
-    EXPECT_EQ(notice.height(), 30) << "it starts low";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.height() == 150; }, 5000));
-    EXPECT_EQ(notice.lbTot->text(), QStringLiteral("12"));
-    EXPECT_EQ(notice.lbTxt->text(), QStringLiteral("Mensagens de Correio novas!"));
-    const QRect screen = notice.screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(notice.geometry()));
-    EXPECT_GT(notice.geometry().bottom(), screen.bottom() - 20) << "at the bottom";
-    QTest::qWait(50);
     const QList<QWidget*> parts = {notice.lbCaption, notice.lbTot, notice.lbTxt, notice.btView,
                                    notice.btOK};
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QRect a = parts[i]->geometry();
-        EXPECT_TRUE(notice.rect().contains(a)) << parts[i]->objectName().toStdString();
-        EXPECT_GE(a.width(), parts[i]->sizeHint().width()) << parts[i]->objectName().toStdString();
-        for (qsizetype j = i + 1; j < parts.size(); ++j)
-            EXPECT_FALSE(a.intersects(parts[j]->geometry()))
-                << parts[i]->objectName().toStdString() << " / "
-                << parts[j]->objectName().toStdString();
-    }
+    const auto apart = [&](const char* when) {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QRect a = parts[i]->geometry();
+            const std::string name = parts[i]->objectName().toStdString() + ' ' + when;
+            EXPECT_TRUE(notice.rect().contains(a)) << name;
+            EXPECT_GE(a.height(), parts[i]->minimumSizeHint().height()) << name;
+            for (qsizetype j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(a.intersects(parts[j]->geometry()))
+                    << name << " / " << parts[j]->objectName().toStdString();
+        }
+    };
+    notice.show();
+    const QRect screen = notice.screen()->availableGeometry();
+    // It starts with its top edge showing just above the bottom of the screen.
+    EXPECT_EQ(notice.mask().boundingRect().height(), 30);
+    EXPECT_EQ(notice.geometry().top(), screen.bottom() - 30 - 10);
+    QTest::qWait(20);
+    apart("while rising");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice.mask().isEmpty(); }, 5000));
+    EXPECT_EQ(notice.height(), 150);
+    EXPECT_EQ(notice.lbTot->text(), QStringLiteral("12"));
+    EXPECT_EQ(notice.lbTxt->text(), QStringLiteral("Mensagens de Correio novas!"));
+    EXPECT_TRUE(screen.contains(notice.geometry()));
+    EXPECT_EQ(notice.geometry().top(), screen.bottom() - 150 - 10) << "risen by its height";
+    apart("risen");
     notice.btOK->click();
     EXPECT_FALSE(notice.isVisible());
 }
