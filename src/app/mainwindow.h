@@ -202,6 +202,10 @@ public:
     void BuildSearch();
     void FillSearchParameterTree();
     void OpenExifSearch(int presetRow, const QString& presetValue);
+    // The end of the EXIF search window: the values of the parameter file searched in
+    // the catalogue or on disk under its start folder.
+    void RunExifSearch(bool inCatalogue, const QString& parametersFile, bool subfolders,
+                       int maximum);
     void ShowFindResults(bool show);
     void btStartFindClick();
     void IVThumbFExifImageSelect(const QString& file);

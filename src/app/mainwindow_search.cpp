@@ -254,17 +254,22 @@ void TFMain::OpenExifSearch(int presetRow, const QString& presetValue)
     search::TFFindEXIF window(mSettingsFile, mProgramFolder, presetRow, presetValue, this);
     if (window.exec() != QDialog::Accepted)
         return;
-    if (window.target() == search::SearchTarget::Catalogue) {
+    RunExifSearch(window.target() == search::SearchTarget::Catalogue, window.parametersFile(),
+                  window.includeSubfolders(), window.maximum());
+}
+
+void TFMain::RunExifSearch(bool inCatalogue, const QString& parametersFile, bool subfolders,
+                           int maximum)
+{
+    if (inCatalogue) {
         SetStandardFormats();
         const search::SearchOutcome outcome = search::RunCatalogueSearch(
-            this, mCatalogue.database(), search::ReadSearchParameters(window.parametersFile()),
-            FindResults);
+            this, mCatalogue.database(), search::ReadSearchParameters(parametersFile), FindResults);
         if (outcome.showResults)
             ShowFindResults(true);
         return;
     }
-    mDiskSearch->start(mSettingsFile, window.parametersFile(), window.includeSubfolders(),
-                       window.maximum());
+    mDiskSearch->start(mSettingsFile, parametersFile, subfolders, maximum);
 }
 
 } // namespace vevez

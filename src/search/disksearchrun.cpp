@@ -4,6 +4,8 @@
 #include "hintexif.h"
 #include "searchmessages.h"
 
+#include "core/trace.h"
+
 #include <QFileInfo>
 
 namespace vevez::search {
@@ -63,6 +65,7 @@ bool DiskSearchRun::start(const QString& settingsFile, const QString& parameters
     request.maximum = maximum >= 1 ? maximum : -1;
     mResults->clear();
     mResults->setTitle(0);
+    TraceEvent("disk-search-start", -1, request.folder);
     mSearch.start(request);
     emit started();
     if (TFHintEXIF::Wanted(settingsFile)) {
@@ -101,6 +104,7 @@ void DiskSearchRun::done(int files, double seconds)
     if (mHint)
         mHint->close();
     mResults->setTitle(mResults->count());
+    TraceEvent("disk-search-done", mResults->count());
     emit finished(mResults->count());
     ShowSearchMessage(mWindow, QMessageBox::Information, DiskSearchDoneMessage(files, seconds));
 }

@@ -1,6 +1,7 @@
 #include "searchflows.h"
 
 #include "core/logging.h"
+#include "core/trace.h"
 #include "findexifresults.h"
 #include "paramsfindpanel.h"
 #include "search/paramtree.h"
@@ -26,6 +27,7 @@ SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = FindIndexRows(db, condition, &hits, &error);
     QApplication::restoreOverrideCursor();
+    TraceEvent("search-rows", qint64(hits.size()));
     if (!ok) {
         ShowSearchMessage(parent, QMessageBox::Critical,
                           badParameters() + QStringLiteral("\r(") + error + u')');
@@ -42,6 +44,7 @@ SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& 
     results->clear();
     outcome.showResults = true;
     outcome.listed = results->listIndexHits(hits, &outcome.cancelled);
+    TraceEvent("search-done", outcome.listed);
     return outcome;
 }
 
