@@ -19,7 +19,7 @@
 //
 // The photos and the catalogue are made once and kept in a cache folder.
 //
-//   bench_e2e [--runs N] [--xvfb] [--cache DIR]
+//   bench_e2e [--runs N] [--xvfb] [--cache DIR] [--vevez PROGRAM]
 //     --xvfb   run under xvfb-run (otherwise the platform is offscreen unless a display
 //              is set and QT_QPA_PLATFORM says otherwise)
 
@@ -468,19 +468,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int runs = 3;
+    QString vevez = QStringLiteral(VEVEZ_BINARY);
     QString cache = QDir::tempPath() + QStringLiteral("/vevez-e2e-cache");
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--cache") && i + 1 < args.size())
             cache = args[++i];
+        else if (args[i] == QLatin1String("--vevez") && i + 1 < args.size())
+            vevez = QFileInfo(args[++i]).absoluteFilePath();
     }
     Corpus corpus;
     if (!PrepareCorpus(cache, &corpus)) {
         std::fprintf(stderr, "could not make the corpus in %s\n", qPrintable(cache));
         return 1;
     }
-    const QString vevez = QStringLiteral(VEVEZ_BINARY);
     const QString self = QCoreApplication::applicationFilePath();
     const QString work = cache + QStringLiteral("/work");
     QDir(work).removeRecursively();
@@ -492,7 +494,8 @@ int main(int argc, char** argv)
     const QString platform = qEnvironmentVariable(
         "QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral("offscreen")
                                                                   : QStringLiteral("xcb"));
-    std::printf("vevez end to end, %d runs, platform %s\n", runs, qPrintable(platform));
+    std::printf("%s end to end, %d runs, platform %s\n", qPrintable(vevez), runs,
+                qPrintable(platform));
 
     for (int run = 0; run < runs; ++run) {
         std::printf("run %d...\n", run + 1);
