@@ -8,6 +8,7 @@
 #include "favourites/browsenet/tfbrowsenet.h"
 #include "icons.h"
 #include "mainwindow.h"
+#include "mainwindow_features.h"
 #include "messages.h"
 #include "platform/decoderpool.h"
 #include "singleinstance.h"
@@ -145,6 +146,10 @@ int RunVevez(int& argc, char** argv)
         return 1;
     }
 
+    // The look goes on before the windows are made: put on afterwards it restyles every
+    // widget of the main window once more. The create step finds it in place.
+    ApplyStartLook(WithTrailingBackslash(QDir::toNativeSeparators(home)) +
+                   QString::fromLatin1(kSettingsFileName));
     TFMain window(home);
     QString error;
     if (!window.CreateStep(&error)) {
