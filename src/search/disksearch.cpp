@@ -128,14 +128,16 @@ void DiskSearch::walk(DiskSearchRequest request)
 {
     // The files of a folder are read a few at a time on every core, and reported in
     // walk order once each group is done: the comparison and the thumbnail of one file
-    // take far longer than walking to the next.
+    // take far longer than walking to the next. The next group is queued before one is
+    // reported, so that no core waits meanwhile.
+    std::atomic<bool> enough{false}; // the maximum was reached: what is queued is skipped
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     const int group = 4 * pool.maxThreadCount();
-    const auto examine = [this, &request](const QFileInfo& info) {
+    const auto examine = [this, &request, &enough](const QFileInfo& info) {
         LowerThisThreadsPriority();
         Examined out;
-        if (mStop)
+        if (mStop || enough)
             return out;
         const QString file = info.absoluteFilePath();
         const PhotoMetadata metadata = ReadPhotoMetadata(file);
@@ -166,14 +168,19 @@ void DiskSearch::walk(DiskSearchRequest request)
         QFileInfoList files =
             dir.entryInfoList(request.patterns, QDir::Files | QDir::Readable, QDir::Unsorted);
         SortByName(files, [](const QFileInfo& f) { return f.fileName(); });
-        for (qsizetype at = 0; at < files.size(); at += group) {
-            if (mStop) {
-                mStopped = true;
-                return;
-            }
-            const QFileInfoList some = files.mid(at, group);
-            const QList<Examined> results = QtConcurrent::blockingMapped(&pool, some, examine);
-            for (qsizetype i = 0; i < some.size(); ++i) {
+        const qsizetype groups = (files.size() + group - 1) / group;
+        const auto launch = [&](qsizetype g) {
+            return QtConcurrent::mapped(&pool, files.mid(g * group, group), examine);
+        };
+        QFuture<Examined> next = groups > 0 ? launch(0) : QFuture<Examined>();
+        for (qsizetype g = 0; g < groups; ++g) {
+            QFuture<Examined> current = next;
+            if (g + 1 < groups)
+                next = launch(g + 1);
+            current.waitForFinished();
+            const QList<Examined> results = current.results();
+            const QFileInfoList some = files.mid(g * group, group);
+            for (qsizetype i = 0; i < some.size() && i < results.size(); ++i) {
                 if (mStop) {
                     mStopped = true;
                     return;
@@ -184,9 +191,15 @@ void DiskSearch::walk(DiskSearchRequest request)
                     continue;
                 emit photoFound(QDir::toNativeSeparators(some.at(i).absoluteFilePath()),
                                 result.thumbnail, result.jpeg);
-                if (request.maximum > 0 && ++hits >= request.maximum)
+                if (request.maximum > 0 && ++hits >= request.maximum) {
+                    enough = true;
                     return;
+                }
             }
+        }
+        if (mStop) {
+            mStopped = true;
+            return;
         }
         if (!request.subfolders)
             continue;
