@@ -204,7 +204,15 @@ public:
     // (mainwindow_chrono.cpp).
     void BuildSearch();
     void FillSearchParameterTree();
+    // The same, read on a worker thread: the window keeps answering while a large index
+    // gives its values (the start-up fill).
+    void FillSearchParameterTreeInBackground();
+    int mParameterFill = 0;
     void OpenExifSearch(int presetRow, const QString& presetValue);
+    // The end of the EXIF search window: the values of the parameter file searched in
+    // the catalogue or on disk under its start folder.
+    void RunExifSearch(bool inCatalogue, const QString& parametersFile, bool subfolders,
+                       int maximum);
     void ShowFindResults(bool show);
     void btStartFindClick();
     void IVThumbFExifImageSelect(const QString& file);

@@ -16,6 +16,7 @@
 #include "collapsiblebar.h"
 #include "core/formats.h"
 #include "core/settings.h"
+#include "core/trace.h"
 #include "core/utils.h"
 #include "favourites/favourites.h"
 #include "mainwindow_features.h"
@@ -80,6 +81,7 @@ void TFMain::BuildBrowser()
     // A folder's cells take their places in name order as they come.
     connect(mListing, &FolderListing::cellsReady, this, [this](const QList<ThumbCell>& cells) {
         mCurrentListing->append(mListingTicket, cells, CurrentListing::Order::ByName);
+        TraceEvent("listing-cells", IVThumb->thumbModel()->rowCount());
     });
     connect(mListing, &FolderListing::progress, this, [this](int position) {
         if (mCurrentListing->isCurrent(mListingTicket))
@@ -247,11 +249,13 @@ void TFMain::ListFolder(const QString& folder)
         return;
     }
     mListing->setFastRaw(mFastRaw);
+    TraceEvent("listing-start", -1, folder);
     mListing->start(folder);
 }
 
 void TFMain::ListingFinished(const ListingResult& result)
 {
+    TraceEvent("listing-finished", result.cells);
     mListingBusy = false;
     mListingCancel = false;
     SetListingControls(false);

@@ -95,6 +95,9 @@ void ApplyConfirmedOptions(TFMain& main, const ShownSettingsBefore& before);
 // The window looks (mainwindow_skins.cpp): the look of the settings at start, and the
 // look dialog from the menu and the tray.
 void ApplyStartSkin(TFMain& main);
+// The look the settings file asks for, put on the program before its windows are made
+// (a missing file asks for the first look); returns the look's position.
+int ApplyStartLook(const QString& settingsFile);
 void BuildSkins(TFMain& main);
 void btSkinsClick(TFMain& main);
 

@@ -7,6 +7,7 @@
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
 #include "browse/thumbview.h"
+#include "catalogue/catalogue.h"
 #include "core/settings.h"
 #include "core/utils.h"
 #include "search/disksearchrun.h"
@@ -20,16 +21,20 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QtConcurrent>
 
 namespace vevez {
 namespace {
@@ -168,7 +173,7 @@ void TFMain::BuildSearch()
     new FirstShowFill(this, [this] {
         if (mChronoCalendars)
             MarkCalendarDays();
-        FillSearchParameterTree();
+        FillSearchParameterTreeInBackground();
     });
     for (QObject* control : {static_cast<QObject*>(btStartFind), static_cast<QObject*>(BitBtn1),
                              static_cast<QObject*>(btFindEXIF), static_cast<QObject*>(btStopEXIF)})
@@ -198,6 +203,7 @@ void TFMain::FillSearchParameterTree()
 {
     if (mFirstShowPending || !mCatalogue.isOpen())
         return;
+    ++mParameterFill; // a fill still reading in the background is overtaken
     SetStandardFormats();
     search::ParameterGroups groups;
     QString error;
@@ -209,6 +215,55 @@ void TFMain::FillSearchParameterTree()
     JvParamsFind->setGroups(groups);
     if (!ok)
         qWarning("EXIF parameter tree: %s", qPrintable(error));
+}
+
+void TFMain::FillSearchParameterTreeInBackground()
+{
+    if (mFirstShowPending || !mCatalogue.isOpen())
+        return;
+    SetStandardFormats();
+    const int fill = ++mParameterFill;
+    struct Loaded
+    {
+        search::ParameterGroups groups;
+        QString error;
+        bool ok = false;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, loaded, fill] {
+        watcher->deleteLater();
+        if (fill != mParameterFill)
+            return; // a later fill shows newer values
+        HideStartProgress();
+        JvParamsFind->setGroups(loaded->groups);
+        if (!loaded->ok)
+            qWarning("EXIF parameter tree: %s", qPrintable(loaded->error));
+    });
+    const QString source = mCatalogue.database().connectionName();
+    QPointer<TFMain> self(this);
+    watcher->setFuture(QtConcurrent::run([source, loaded, self, fill] {
+        const QString name =
+            QStringLiteral("vevez-parameters-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
+        {
+            QSqlDatabase own = OpenReadingConnection(source, name, &loaded->error);
+            if (own.isOpen()) {
+                loaded->ok = search::LoadParameterGroups(
+                    own, &loaded->groups, &loaded->error, [self, fill](int group) {
+                        QMetaObject::invokeMethod(
+                            self,
+                            [self, fill, group] {
+                                if (self && fill == self->mParameterFill)
+                                    self->ShowStartProgress(
+                                        search::kGroupCount, group + 1,
+                                        search::EmptyParameterGroups()[size_t(group)].progressText);
+                            },
+                            Qt::QueuedConnection);
+                    });
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
 }
 
 void TFMain::ShowFindResults(bool show)
@@ -254,17 +309,22 @@ void TFMain::OpenExifSearch(int presetRow, const QString& presetValue)
     search::TFFindEXIF window(mSettingsFile, mProgramFolder, presetRow, presetValue, this);
     if (window.exec() != QDialog::Accepted)
         return;
-    if (window.target() == search::SearchTarget::Catalogue) {
+    RunExifSearch(window.target() == search::SearchTarget::Catalogue, window.parametersFile(),
+                  window.includeSubfolders(), window.maximum());
+}
+
+void TFMain::RunExifSearch(bool inCatalogue, const QString& parametersFile, bool subfolders,
+                           int maximum)
+{
+    if (inCatalogue) {
         SetStandardFormats();
         const search::SearchOutcome outcome = search::RunCatalogueSearch(
-            this, mCatalogue.database(), search::ReadSearchParameters(window.parametersFile()),
-            FindResults);
+            this, mCatalogue.database(), search::ReadSearchParameters(parametersFile), FindResults);
         if (outcome.showResults)
             ShowFindResults(true);
         return;
     }
-    mDiskSearch->start(mSettingsFile, window.parametersFile(), window.includeSubfolders(),
-                       window.maximum());
+    mDiskSearch->start(mSettingsFile, parametersFile, subfolders, maximum);
 }
 
 } // namespace vevez

@@ -24,16 +24,20 @@ bool StyledMenus(const QString& ini)
 
 } // namespace
 
-void ApplyStartSkin(TFMain& main)
+int ApplyStartLook(const QString& ini)
 {
-    const QString ini = main.SettingsFile();
     // Older files may name a look beyond the ten built in: those start on the first.
     int index = ReadSettingInt(ini, kSkins, QStringLiteral("Index"), 0);
     if (index < 0 || index >= kLookCount)
         index = 0;
-    main.mSkinInUse = index;
     const bool skinning = !ReadSettingFlag(ini, kSkins, QStringLiteral("NoSkin"));
     ApplyLook(skinning, index, StyledMenus(ini));
+    return index;
+}
+
+void ApplyStartSkin(TFMain& main)
+{
+    main.mSkinInUse = ApplyStartLook(main.SettingsFile());
 }
 
 void btSkinsClick(TFMain& main)

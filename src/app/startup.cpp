@@ -1,11 +1,14 @@
 #include "startup.h"
 
+#include "benchdriver.h"
 #include "core/homefolder.h"
 #include "core/logging.h"
+#include "core/trace.h"
 #include "core/utils.h"
 #include "favourites/browsenet/tfbrowsenet.h"
 #include "icons.h"
 #include "mainwindow.h"
+#include "mainwindow_features.h"
 #include "messages.h"
 #include "platform/decoderpool.h"
 #include "singleinstance.h"
@@ -40,7 +43,8 @@ namespace {
 class ExposeWatcher : public QObject
 {
 public:
-    explicit ExposeWatcher(const QElapsedTimer& clock) : mClock(clock) {}
+    // Printing: say so on standard output and end; otherwise only trace it.
+    ExposeWatcher(const QElapsedTimer& clock, bool print) : mClock(clock), mPrint(print) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -48,15 +52,19 @@ protected:
         auto* window = qobject_cast<QWindow*>(watched);
         if (event->type() == QEvent::Expose && window && window->isExposed() && !mDone) {
             mDone = true;
-            std::printf("shown %lld\n", static_cast<long long>(mClock.elapsed()));
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            TraceEvent("window-shown");
+            if (mPrint) {
+                std::printf("shown %lld\n", static_cast<long long>(mClock.elapsed()));
+                std::fflush(stdout);
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     const QElapsedTimer& mClock;
+    bool mPrint;
     bool mDone = false;
 };
 
@@ -103,6 +111,7 @@ void CloseModalWindows()
 
 int RunVevez(int& argc, char** argv)
 {
+    TraceEvent("process-start");
     QElapsedTimer clock;
     clock.start();
 
@@ -137,6 +146,10 @@ int RunVevez(int& argc, char** argv)
         return 1;
     }
 
+    // The look goes on before the windows are made: put on afterwards it restyles every
+    // widget of the main window once more. The create step finds it in place.
+    ApplyStartLook(WithTrailingBackslash(QDir::toNativeSeparators(home)) +
+                   QString::fromLatin1(kSettingsFileName));
     TFMain window(home);
     QString error;
     if (!window.CreateStep(&error)) {
@@ -146,8 +159,8 @@ int RunVevez(int& argc, char** argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window](const QStringList& handed) { ServeRequest(window, handed); });
 
-    ExposeWatcher watcher(clock);
-    if (options.benchStartup) {
+    ExposeWatcher watcher(clock, options.benchStartup);
+    if (options.benchStartup || TraceOn()) {
         window.winId(); // makes the QWindow so it can be watched before showing
         window.windowHandle()->installEventFilter(&watcher);
     }
@@ -158,6 +171,7 @@ int RunVevez(int& argc, char** argv)
         });
     }
 
+    StartBenchDriver(window, ParseBenchScript(arguments));
     window.show();
     if (!files.isEmpty())
         QTimer::singleShot(0, &window, [&window, files] { window.OpenRequestedFiles(files); });

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/logging.h"
 #include "core/nameorder.h"
+#include "core/trace.h"
 #include "core/utils.h"
 
 #include <QDirIterator>
@@ -387,6 +388,7 @@ void FolderListing::writeBatch()
         for (IndexEntry& entry : *batch)
             state->writer->add(std::move(entry));
         state->writer->flush();
+        TraceEvent("index-commit", state->writer->written() + state->writer->replaced());
     });
 }
 
@@ -405,6 +407,7 @@ void FolderListing::finish(const QString& error)
         if (!state->writer)
             return;
         state->writer->flush();
+        TraceEvent("index-commit", state->writer->written() + state->writer->replaced());
         state->written = state->writer->written();
         state->replaced = state->writer->replaced();
         if (state->writer->failed() > 0)

@@ -216,6 +216,17 @@ QImage ThumbModel::picture(int row, const QSize& box) const
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "jpeg");
         reader.setAutoTransform(false); // stored thumbnails are already upright
+        const QSize stored = reader.size();
+        const bool smooth =
+            mScaler.target<QImage (*)(const QImage&, const QSize&)>() &&
+            *mScaler.target<QImage (*)(const QImage&, const QSize&)>() == &smoothScale;
+        if (smooth && stored.isValid() &&
+            (stored.width() > box.width() || stored.height() > box.height())) {
+            // The JPEG decoder reduces by halves while it decodes, then scales smoothly
+            // to the box: the same picture as decoding whole and scaling, in a fraction
+            // of the time, which a screen of cells pays on every scroll.
+            reader.setScaledSize(stored.scaled(box, Qt::KeepAspectRatio));
+        }
         source = reader.read();
         ++mDecodes;
         if (source.isNull())

@@ -1,5 +1,7 @@
 #include "thumbview.h"
 
+#include "core/trace.h"
+
 #include <QContextMenuEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -254,6 +256,14 @@ QList<int> ThumbView::selectedRows() const
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void ThumbView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    // The end-to-end timing counts a listing as shown at the first paint that holds all
+    // its cells.
+    TraceEvent("paint", mModel->rowCount(), objectName());
 }
 
 void ThumbView::contextMenuEvent(QContextMenuEvent* event)

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -32,6 +33,23 @@ void caseFunction(sqlite3_context* context, int argc, sqlite3_value** argv, bool
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int bytes = sqlite3_value_bytes(argv[0]);
+    // Searches run this on every row: plain ASCII, the common case of camera values and
+    // paths, is changed byte by byte without a trip through QString.
+    if (std::all_of(text, text + bytes, [](char ch) { return uchar(ch) < 0x80; })) {
+        char* out = static_cast<char*>(sqlite3_malloc(bytes + 1));
+        if (!out) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+        for (int i = 0; i < bytes; ++i) {
+            const char ch = text[i];
+            out[i] = upper ? (ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch)
+                           : (ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
+        }
+        out[bytes] = 0;
+        sqlite3_result_text(context, out, bytes, sqlite3_free);
+        return;
+    }
     const QString value = QString::fromUtf8(text, bytes);
     const QByteArray result = (upper ? value.toUpper() : value.toLower()).toUtf8();
     sqlite3_result_text(context, result.constData(), int(result.size()), SQLITE_TRANSIENT);
@@ -323,6 +341,36 @@ QString Catalogue::connectionName() const
         .arg(quintptr(QThread::currentThreadId()), 0, 16);
 }
 
+namespace {
+
+void installTextFunctions(sqlite3* handle)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, upperFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "vevez_folder", 1, flags, nullptr, folderFunction, nullptr,
+                               nullptr, nullptr);
+}
+
+} // namespace
+
+QSqlDatabase OpenReadingConnection(const QString& source, const QString& name, QString* error)
+{
+    // The overload by name may be called from any thread.
+    QSqlDatabase own = QSqlDatabase::cloneDatabase(source, name);
+    own.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!own.open()) {
+        if (error)
+            *error = own.lastError().text();
+        return own;
+    }
+    if (sqlite3* handle = handleOf(own))
+        installTextFunctions(handle);
+    return own;
+}
+
 bool Catalogue::configure(QSqlDatabase& db, QString* error) const
 {
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -332,13 +380,7 @@ bool Catalogue::configure(QSqlDatabase& db, QString* error) const
         return false;
     }
     if (sqlite3* handle = handleOf(db)) {
-        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-        sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, upperFunction, nullptr,
-                                   nullptr, nullptr);
-        sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, lowerFunction, nullptr,
-                                   nullptr, nullptr);
-        sqlite3_create_function_v2(handle, "vevez_folder", 1, flags, nullptr, folderFunction,
-                                   nullptr, nullptr, nullptr);
+        installTextFunctions(handle);
         if (mHealth)
             InstallWriteGuard(handle, mHealth);
     }

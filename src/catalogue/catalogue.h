@@ -118,6 +118,13 @@ QString DamagedCatalogueMessage(const QString& fileName, const QString& detail);
 bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* keptAs,
                              QString* error);
 
+// A connection of its own to the catalogue file of the connection named `source`, for
+// reading on the calling thread, which may be another than the source's: the same file,
+// text functions and busy timeout, named `name`. Remove it with
+// QSqlDatabase::removeDatabase(name) on that thread when done.
+QSqlDatabase OpenReadingConnection(const QString& source, const QString& name,
+                                   QString* error = nullptr);
+
 // The statements of a connection that are stepped but not finished. In WAL mode such a
 // statement keeps a read transaction open, and a write on the same connection then fails
 // (busy, whatever the timeout) once another connection has committed.

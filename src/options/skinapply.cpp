@@ -27,6 +27,7 @@ namespace {
 
 int gApplied = -1;
 bool gStyledMenus = false;
+bool gEverApplied = false;
 QString gNativeStyle; // the platform's style, remembered before any look replaces it
 
 QStyle* LookStyle()
@@ -51,6 +52,11 @@ void ApplyLook(bool skinning, int position, bool styledMenus)
         gNativeStyle = QApplication::style()->name();
     if (position < 0 || position >= kLookCount)
         position = 0;
+    // The same look again changes nothing, and restyling every widget of the program
+    // takes a good part of its start.
+    if (gEverApplied && gStyledMenus == styledMenus && gApplied == (skinning ? position : -1))
+        return;
+    gEverApplied = true;
     gStyledMenus = styledMenus;
     if (skinning) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

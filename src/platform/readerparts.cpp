@@ -59,7 +59,20 @@ bool IsQtFormatExtension(const QString& file)
 
 QImage ReadWithQt(QFile& in, Content content, int box, bool* handled, QString* error)
 {
-    QImageReader reader(&in, content == Content::Jpeg ? QByteArrayLiteral("jpeg") : QByteArray());
+    // A JPEG is decoded from memory: fed from the file a few kilobytes at a time, the
+    // decoder keeps falling back to its slow, byte-by-byte Huffman path, and a large
+    // photo takes half as long again.
+    QByteArray whole;
+    QBuffer memory;
+    QIODevice* source = &in;
+    if (content == Content::Jpeg) {
+        whole = in.readAll();
+        memory.setData(whole);
+        memory.open(QIODevice::ReadOnly);
+        source = &memory;
+    }
+    QImageReader reader(source,
+                        content == Content::Jpeg ? QByteArrayLiteral("jpeg") : QByteArray());
     reader.setDecideFormatFromContent(content != Content::Jpeg);
     reader.setAutoTransform(true);
     *handled = reader.canRead();

@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -96,8 +102,58 @@ bool DiskSearch::start(const DiskSearchRequest& request)
     return true;
 }
 
+namespace {
+
+// What one file gave: whether it is a hit, and then its picture.
+struct Examined
+{
+    bool hit = false;
+    QImage thumbnail;
+    QByteArray jpeg;
+};
+
+// The reading and decoding yield to the window, as the folder listing's do; Linux
+// keeps a nice value per thread.
+void LowerThisThreadsPriority()
+{
+    thread_local const bool lowered = [] {
+        return ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5) == 0;
+    }();
+    Q_UNUSED(lowered);
+}
+
+} // namespace
+
 void DiskSearch::walk(DiskSearchRequest request)
 {
+    // The files of a folder are read a few at a time on every core, and reported in
+    // walk order once each group is done: the comparison and the thumbnail of one file
+    // take far longer than walking to the next. The next group is queued before one is
+    // reported, so that no core waits meanwhile.
+    std::atomic<bool> enough{false}; // the maximum was reached: what is queued is skipped
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    const int group = 4 * pool.maxThreadCount();
+    const auto examine = [this, &request, &enough](const QFileInfo& info) {
+        LowerThisThreadsPriority();
+        Examined out;
+        if (mStop || enough)
+            return out;
+        const QString file = info.absoluteFilePath();
+        const PhotoMetadata metadata = ReadPhotoMetadata(file);
+        if (!request.criteria.matches(metadata) || !info.exists() ||
+            !IsSupportedImage(info.fileName()))
+            return out;
+        out.hit = true;
+        out.thumbnail = platform::LoadWithImageLibrary(
+            file, {request.thumbnailSize, /*quality*/ false, /*fastRaw*/ true});
+        // The view keeps its cells as JPEG bytes and decodes them again when they come
+        // back into sight; a picture alone would be dropped once scrolled past.
+        if (!out.thumbnail.isNull())
+            out.jpeg = EncodeThumbnail(out.thumbnail);
+        return out;
+    };
+
     int hits = 0;
     std::vector<QString> pending{QDir::cleanPath(request.folder)};
     while (!pending.empty()) {
@@ -112,22 +168,38 @@ void DiskSearch::walk(DiskSearchRequest request)
         QFileInfoList files =
             dir.entryInfoList(request.patterns, QDir::Files | QDir::Readable, QDir::Unsorted);
         SortByName(files, [](const QFileInfo& f) { return f.fileName(); });
-        for (const QFileInfo& info : files) {
-            if (mStop) {
-                mStopped = true;
-                return;
+        const qsizetype groups = (files.size() + group - 1) / group;
+        const auto launch = [&](qsizetype g) {
+            return QtConcurrent::mapped(&pool, files.mid(g * group, group), examine);
+        };
+        QFuture<Examined> next = groups > 0 ? launch(0) : QFuture<Examined>();
+        for (qsizetype g = 0; g < groups; ++g) {
+            QFuture<Examined> current = next;
+            if (g + 1 < groups)
+                next = launch(g + 1);
+            current.waitForFinished();
+            const QList<Examined> results = current.results();
+            const QFileInfoList some = files.mid(g * group, group);
+            for (qsizetype i = 0; i < some.size() && i < results.size(); ++i) {
+                if (mStop) {
+                    mStopped = true;
+                    return;
+                }
+                ++mExamined;
+                const Examined& result = results.at(i);
+                if (!result.hit)
+                    continue;
+                emit photoFound(QDir::toNativeSeparators(some.at(i).absoluteFilePath()),
+                                result.thumbnail, result.jpeg);
+                if (request.maximum > 0 && ++hits >= request.maximum) {
+                    enough = true;
+                    return;
+                }
             }
-            ++mExamined;
-            const QString file = info.absoluteFilePath();
-            const PhotoMetadata metadata = ReadPhotoMetadata(file);
-            if (!request.criteria.matches(metadata) || !info.exists() ||
-                !IsSupportedImage(info.fileName()))
-                continue;
-            const QImage thumbnail = platform::LoadWithImageLibrary(
-                file, {request.thumbnailSize, /*quality*/ false, /*fastRaw*/ true});
-            emit photoFound(QDir::toNativeSeparators(file), thumbnail);
-            if (request.maximum > 0 && ++hits >= request.maximum)
-                return;
+        }
+        if (mStop) {
+            mStopped = true;
+            return;
         }
         if (!request.subfolders)
             continue;

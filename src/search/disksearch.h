@@ -58,7 +58,8 @@ public:
 
 signals:
     void folderEntered(const QString& folder);
-    void photoFound(const QString& file, const QImage& thumbnail);
+    // The thumbnail, and the same as a JPEG file (both null when it could not be read).
+    void photoFound(const QString& file, const QImage& thumbnail, const QByteArray& jpeg);
     void finished(int filesExamined, double seconds, bool stopped);
 
 private:

@@ -4,6 +4,8 @@
 #include "hintexif.h"
 #include "searchmessages.h"
 
+#include "core/trace.h"
+
 #include <QFileInfo>
 
 namespace vevez::search {
@@ -21,10 +23,16 @@ DiskSearchRun::DiskSearchRun(QWidget* window, FindExifResults* results, QObject*
 {
     connect(&mSearch, &DiskSearch::folderEntered, this,
             [this](const QString& folder) { emit folderText(ScanFolderText(folder)); });
+    // Hits go into the view a group at a time: one insertion and one new title for
+    // every few dozen hits instead of for each.
+    mFlush.setSingleShot(true);
+    mFlush.setInterval(40);
+    connect(&mFlush, &QTimer::timeout, this, &DiskSearchRun::flush);
     connect(&mSearch, &DiskSearch::photoFound, this,
-            [this](const QString& file, const QImage& picture) {
-                mResults->appendFile(file, picture);
-                mResults->setTitle(mResults->count());
+            [this](const QString& file, const QImage& picture, const QByteArray& jpeg) {
+                mFound.append({file, picture, jpeg});
+                if (!mFlush.isActive())
+                    mFlush.start();
             });
     connect(&mSearch, &DiskSearch::finished, this,
             [this](int files, double seconds, bool) { done(files, seconds); });
@@ -61,8 +69,10 @@ bool DiskSearchRun::start(const QString& settingsFile, const QString& parameters
     }
     request.subfolders = subfolders;
     request.maximum = maximum >= 1 ? maximum : -1;
+    mFound.clear();
     mResults->clear();
     mResults->setTitle(0);
+    TraceEvent("disk-search-start", -1, request.folder);
     mSearch.start(request);
     emit started();
     if (TFHintEXIF::Wanted(settingsFile)) {
@@ -89,8 +99,20 @@ void DiskSearchRun::stop()
     }
 }
 
+void DiskSearchRun::flush()
+{
+    mFlush.stop();
+    if (mFound.isEmpty())
+        return;
+    QList<FindExifResults::FoundFile> found;
+    found.swap(mFound);
+    mResults->appendFiles(found);
+    mResults->setTitle(mResults->count());
+}
+
 void DiskSearchRun::done(int files, double seconds)
 {
+    flush();
     if (mStopping) {
         // Announced once the user has read that the search was stopped.
         mDonePending = true;
@@ -101,6 +123,7 @@ void DiskSearchRun::done(int files, double seconds)
     if (mHint)
         mHint->close();
     mResults->setTitle(mResults->count());
+    TraceEvent("disk-search-done", mResults->count());
     emit finished(mResults->count());
     ShowSearchMessage(mWindow, QMessageBox::Information, DiskSearchDoneMessage(files, seconds));
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "disksearch.h"
+#include "findexifresults.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QWidget;
 
@@ -13,7 +15,6 @@ class QWidget;
 
 namespace vevez::search {
 
-class FindExifResults;
 class TFHintEXIF;
 
 class DiskSearchRun : public QObject
@@ -40,11 +41,15 @@ signals:
 
 private:
     void done(int files, double seconds);
+    void flush();
 
     QWidget* mWindow;
     FindExifResults* mResults;
     DiskSearch mSearch;
     QPointer<TFHintEXIF> mHint;
+    // Hits not yet in the view.
+    QList<FindExifResults::FoundFile> mFound;
+    QTimer mFlush;
     // The stop message is on screen: the end waits for it to be closed.
     bool mStopping = false;
     bool mDonePending = false;

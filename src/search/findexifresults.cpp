@@ -92,7 +92,7 @@ QStringList FindExifResults::selectedFiles() const
     return list;
 }
 
-void FindExifResults::appendIndexHit(const IndexHit& hit)
+ThumbCell FindExifResults::indexHitCell(const IndexHit& hit)
 {
     ThumbCell cell;
     cell.fileName = hit.fullPath();
@@ -100,16 +100,27 @@ void FindExifResults::appendIndexHit(const IndexHit& hit)
     cell.jpeg = hit.thumb;
     if (cell.jpeg.isEmpty())
         cell.picture = platform::LoadWithImageLibrary(cell.fileName, {160, false, true});
-    mView->thumbModel()->append({cell});
+    return cell;
 }
 
-void FindExifResults::appendFile(const QString& file, const QImage& picture)
+void FindExifResults::appendIndexHit(const IndexHit& hit)
 {
-    ThumbCell cell;
-    cell.fileName = file;
-    cell.bottomText = file;
-    cell.picture = picture;
-    mView->thumbModel()->append({cell});
+    mView->thumbModel()->append({indexHitCell(hit)});
+}
+
+void FindExifResults::appendFiles(const QList<FoundFile>& found)
+{
+    QList<ThumbCell> cells;
+    cells.reserve(found.size());
+    for (const FoundFile& hit : found) {
+        ThumbCell cell;
+        cell.fileName = hit.file;
+        cell.bottomText = hit.file;
+        cell.picture = hit.picture;
+        cell.jpeg = hit.jpeg;
+        cells.append(std::move(cell));
+    }
+    mView->thumbModel()->append(cells);
 }
 
 int FindExifResults::listIndexHits(const std::vector<IndexHit>& hits, bool* cancelled)
@@ -124,18 +135,25 @@ int FindExifResults::listIndexHits(const std::vector<IndexHit>& hits, bool* canc
     progress.setMinimumDuration(400);
     mView->setUpdatesEnabled(false);
     int listed = 0;
-    for (int i = 0; i < total; ++i) {
-        if (progress.wasCanceled()) {
-            *cancelled = true;
-            break;
+    // The cells go in a few hundred at a time, with the window's events run between the
+    // groups (so "Cancelar" works): one insertion and one turn of the loop per row cost
+    // far more than the rows themselves.
+    constexpr int kGroup = 256;
+    QList<ThumbCell> cells;
+    for (int i = 0; i < total && !*cancelled; i += kGroup) {
+        const int end = std::min(total, i + kGroup);
+        cells.clear();
+        for (int k = i; k < end; ++k) {
+            const IndexHit& hit = hits[size_t(k)];
+            if (hit.present ? *hit.present : QFileInfo::exists(hit.fullPath()))
+                cells.append(indexHitCell(hit));
         }
-        const IndexHit& hit = hits[size_t(i)];
-        if (QFileInfo::exists(hit.fullPath())) {
-            appendIndexHit(hit);
-            ++listed;
-        }
-        progress.setValue(i + 1);
+        mView->thumbModel()->append(cells);
+        listed += int(cells.size());
+        progress.setValue(end);
         QApplication::processEvents();
+        if (progress.wasCanceled())
+            *cancelled = true;
     }
     mView->setUpdatesEnabled(true);
     setTitle(listed, *cancelled);

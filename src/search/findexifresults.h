@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/thumbcell.h"
 #include "search/paramtree.h"
 
 #include <QImage>
@@ -38,8 +39,15 @@ public:
     // One hit from the photo index: its stored thumbnail, or a picture read from the
     // file at 160 pixels when the index holds none.
     void appendIndexHit(const IndexHit& hit);
-    // One hit of the disk search, with the picture already read.
-    void appendFile(const QString& file, const QImage& picture);
+    // Hits of the disk search, with their pictures already read (and as JPEG bytes, so
+    // that cells scrolled past can be drawn again).
+    struct FoundFile
+    {
+        QString file;
+        QImage picture;
+        QByteArray jpeg;
+    };
+    void appendFiles(const QList<FoundFile>& found);
 
     // Lists the rows whose files still exist, with a progress window and "Cancelar".
     // Returns the number listed; *cancelled tells whether the user stopped it.
@@ -58,6 +66,8 @@ signals:
     void menuRequested(const QPoint& globalPos);
 
 private:
+    static ThumbCell indexHitCell(const IndexHit& hit);
+
     QLabel* mTitle;
     QPushButton* mClose;
     ThumbView* mView;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The parameter tree of the "Pesquisar" bar: the distinct values of eight EXIF
@@ -54,6 +55,8 @@ struct IndexHit
     QString file;
     QString day;
     QByteArray thumb; // JPEG bytes, may be empty
+    // Whether the file is on disk, when whoever found the row has looked already.
+    std::optional<bool> present;
     QString fullPath() const;
 };
 

@@ -1,12 +1,19 @@
 #include "searchflows.h"
 
+#include "catalogue/catalogue.h"
 #include "core/logging.h"
+#include "core/trace.h"
 #include "findexifresults.h"
 #include "paramsfindpanel.h"
 #include "search/paramtree.h"
 #include "searchmessages.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QThread>
+#include <QtConcurrent>
 
 namespace vevez::search {
 namespace {
@@ -17,6 +24,38 @@ const QString& badParameters()
     return text;
 }
 
+// The query, and a look at the disk for every hit, on a worker thread with a connection
+// of its own: a search over a large index reads for a while, and the window keeps
+// drawing meanwhile. What the user types or clicks waits for the answer, as it would
+// under the progress window.
+bool FindOnWorker(const QSqlDatabase& db, const SqlCondition& condition,
+                  std::vector<IndexHit>* hits, QString* error)
+{
+    bool ok = false;
+    const QString source = db.connectionName();
+    QFuture<void> work = QtConcurrent::run([&] {
+        const QString name =
+            QStringLiteral("vevez-search-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
+        {
+            QSqlDatabase own = OpenReadingConnection(source, name, error);
+            if (own.isOpen()) {
+                ok = FindIndexRows(own, condition, hits, error);
+                for (IndexHit& hit : *hits)
+                    hit.present = QFileInfo::exists(hit.fullPath());
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(work);
+    if (!work.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    work.waitForFinished();
+    return ok;
+}
+
 SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& condition,
                    FindExifResults* results, bool fromTree)
 {
@@ -24,8 +63,9 @@ SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& 
     std::vector<IndexHit> hits;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = FindIndexRows(db, condition, &hits, &error);
+    const bool ok = FindOnWorker(db, condition, &hits, &error);
     QApplication::restoreOverrideCursor();
+    TraceEvent("search-rows", qint64(hits.size()));
     if (!ok) {
         ShowSearchMessage(parent, QMessageBox::Critical,
                           badParameters() + QStringLiteral("\r(") + error + u')');
@@ -42,6 +82,7 @@ SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& 
     results->clear();
     outcome.showResults = true;
     outcome.listed = results->listIndexHits(hits, &outcome.cancelled);
+    TraceEvent("search-done", outcome.listed);
     return outcome;
 }
 

@@ -156,6 +156,40 @@ TEST_F(CatalogueTest, UpperKnowsAccentedLetters)
     EXPECT_EQ(u.value(0).toString(), "ÇÃO");
     EXPECT_EQ(u.value(1).toString(), "ção");
     EXPECT_TRUE(u.value(2).isNull());
+    // Plain ASCII takes a shorter road to the same answers.
+    QSqlQuery a = RunQuery(
+        db, "SELECT upper('Canon EOS-5d ~z'), lower('NIKON D70 @A'), upper(''), upper(123)");
+    ASSERT_TRUE(a.next());
+    EXPECT_EQ(a.value(0).toString(), "CANON EOS-5D ~Z");
+    EXPECT_EQ(a.value(1).toString(), "nikon d70 @a");
+    EXPECT_EQ(a.value(2).toString(), "");
+    EXPECT_EQ(a.value(3).toString(), "123");
+}
+
+// A connection opened on a worker for reading finds the same rows through the same text
+// functions as the window's own.
+TEST_F(CatalogueTest, ReadingConnectionOnAWorkerKnowsAccentedLetters)
+{
+    openCatalogue();
+    ASSERT_TRUE(Exec(mCatalogue.database(),
+                     "INSERT INTO PastasPartilhadas (NomePartilha, Morada) VALUES (?, ?)",
+                     {"Álvaro", "álvaro@exemplo.pt"}));
+    const QString source = mCatalogue.database().connectionName();
+    const QString found =
+        QtConcurrent::run([source] {
+            QString name;
+            {
+                QSqlDatabase own = OpenReadingConnection(source, QStringLiteral("leitura"));
+                QSqlQuery q = RunQuery(own, "SELECT NomePartilha FROM "
+                                            "PastasPartilhadas WHERE upper(Morada) "
+                                            "= 'ÁLVARO@EXEMPLO.PT'");
+                if (q.next())
+                    name = q.value(0).toString();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("leitura"));
+            return name;
+        }).result();
+    EXPECT_EQ(found, "Álvaro");
 }
 
 TEST_F(CatalogueTest, EachThreadHasItsOwnConnection)

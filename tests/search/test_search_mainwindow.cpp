@@ -56,7 +56,14 @@ protected:
         }
         mWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
-        QTest::qWait(50);
+        // The first show reads the parameter tree's values in the background.
+        auto* tree = mWindow->findChild<QTreeWidget*>(QStringLiteral("JvParamsFind"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [tree] {
+                return tree && tree->topLevelItemCount() > 0 &&
+                       tree->topLevelItem(0)->childCount() > 0;
+            },
+            10000));
     }
 
     void TearDown() override

@@ -356,3 +356,41 @@ TEST_F(SearchWindowsTest, DiskSearchFillsTheResultsAndAnnouncesTheEnd)
 }
 
 } // namespace
+
+// More hits than the view keeps decoded: every one is still drawn once scrolled to, and
+// they come in the order of the walk although several files are read at once.
+TEST_F(SearchWindowsTest, DiskSearchHitsAreAllDrawableAndInWalkOrder)
+{
+    const QString settings = path("VEVEZ.INI");
+    const QString parameters = path("PARMS_FIND_EXIF.INI");
+    QDir().mkpath(path("disco"));
+    QStringList expected;
+    for (int i = 0; i < 90; ++i) {
+        const QString name = QStringLiteral("disco/c%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(VEVEZ_FIXTURES_DIR "/canon_hdr_NO.jpg"), path(name)));
+        expected << QDir::toNativeSeparators(path(name));
+    }
+    // A file of another camera among them is examined and left out.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEVEZ_FIXTURES_DIR "/iphone_hdr_NO.jpg"),
+                            path("disco/c45x.jpg")));
+    WriteSetting(settings, "ParamsEXIF", "JPEG", "True");
+    WriteSetting(settings, "ParamsEXIF", "ShowHint", "False");
+    SearchPairs pairs;
+    pairs[1] = {"CANON", "CANON"};
+    int written = 0;
+    ASSERT_TRUE(WriteSearchParameters(parameters, pairs, path("disco"), &written, nullptr));
+    FindExifResults results;
+    DiskSearchRun run(nullptr, &results);
+    ASSERT_TRUE(run.start(settings, parameters, true, -1));
+    run.search()->wait();
+
+    EXPECT_EQ(results.files(), expected);
+    EXPECT_EQ(results.title(), QStringLiteral(" 90 fotos."));
+    ThumbModel* model = results.view()->thumbModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_FALSE(model->picture(row, QSize(100, 100)).isNull()) << row;
+    ASSERT_EQ(mMessages.size(), 1);
+    EXPECT_TRUE(mMessages[0].contains(QStringLiteral("Verificados 91 ficheiros")))
+        << mMessages[0].toStdString();
+}

@@ -3,16 +3,39 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include <unistd.h>
 
 namespace vevez {
+
+namespace {
+
+// The web view from its module, found beside the program (or where the build made it);
+// null when it cannot be loaded.
+QWidget* CreateWebView(QWidget* parent)
+{
+    using Create = QWidget* (*)(QWidget*);
+    static const Create create = []() -> Create {
+        const QStringList places{QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/libvevez-webview"),
+                                 QStringLiteral(VEVEZ_WEBVIEW_BUILT)};
+        for (const QString& name : places) {
+            QLibrary module(name);
+            if (auto found = reinterpret_cast<Create>(module.resolve("vevez_create_web_view")))
+                return found;
+        }
+        return nullptr;
+    }();
+    return create ? create(parent) : nullptr;
+}
+
+} // namespace
 
 void PrepareWebEngine()
 {
@@ -47,7 +70,15 @@ TFBrowseNet::TFBrowseNet(QSqlDatabase db, QWidget* parent) : QDialog(parent), mD
     top->addWidget(btPrev);
     top->addWidget(btNext);
     outer->addLayout(top);
-    WebB = new QWebEngineView(this);
+    WebB = CreateWebView(this);
+    if (!WebB) {
+        auto* missing =
+            new QLabel(QStringLiteral("O navegador de páginas não está disponível nesta "
+                                      "instalação do Vevez."),
+                       this);
+        missing->setAlignment(Qt::AlignCenter);
+        WebB = missing;
+    }
     WebB->setObjectName(QStringLiteral("WebB"));
     outer->addWidget(WebB, 1);
     auto* bottom = new QHBoxLayout;
@@ -66,19 +97,34 @@ TFBrowseNet::TFBrowseNet(QSqlDatabase db, QWidget* parent) : QDialog(parent), mD
     connect(btPrev, &QPushButton::clicked, this, [this] { step(-1); });
     connect(btNext, &QPushButton::clicked, this, [this] { step(1); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(WebB, &QWebEngineView::loadStarted, this,
-            [this] { lbLoad->setText(QStringLiteral("A carregar a página...")); });
-    // A page that does not load says so here, instead of an empty window.
-    connect(WebB, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        lbLoad->setText(ok ? QString()
-                           : QStringLiteral("Não foi possível abrir a página \"%1\".")
-                                 .arg(WebB->url().toString()));
-    });
+    // The view is known here by its meta-object only (it comes from the module).
+    if (WebB->metaObject()->indexOfSignal("loadStarted()") >= 0) {
+        connect(WebB, SIGNAL(loadStarted()), this, SLOT(webLoadStarted()));
+        connect(WebB, SIGNAL(loadFinished(bool)), this, SLOT(webLoadFinished(bool)));
+    }
     resize(1000, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TFBrowseNet::~TFBrowseNet() = default;
+
+void TFBrowseNet::webLoadStarted()
+{
+    lbLoad->setText(QStringLiteral("A carregar a página..."));
+}
+
+void TFBrowseNet::webLoadFinished(bool ok)
+{
+    // A page that does not load says so here, instead of an empty window.
+    lbLoad->setText(ok ? QString()
+                       : QStringLiteral("Não foi possível abrir a página \"%1\".")
+                             .arg(WebB->property("url").toUrl().toString()));
+}
+
+void TFBrowseNet::openUrl(const QString& url)
+{
+    WebB->setProperty("url", QUrl::fromUserInput(url));
+}
 
 void TFBrowseNet::showChangedPages()
 {
@@ -96,7 +142,7 @@ void TFBrowseNet::showPage(const QString& descricao, const QString& url)
     btNext->setVisible(false);
     edDesc->setText(u' ' + descricao);
     edURL->setText(u' ' + url);
-    WebB->setUrl(QUrl::fromUserInput(url));
+    openUrl(url);
 }
 
 void TFBrowseNet::showRow(int index)
@@ -105,7 +151,7 @@ void TFBrowseNet::showRow(int index)
     const ChangedPage& page = mPages[index];
     edDesc->setText(u' ' + page.descricao);
     edURL->setText(u' ' + page.url);
-    WebB->setUrl(QUrl::fromUserInput(page.url));
+    openUrl(page.url);
     MarkInternetFavouriteSeen(mDb, page.star, page.descricao);
 }
 

@@ -9,7 +9,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
-class QWebEngineView;
 
 // "Favoritas - Internet": a browser window that shows one internet favourite, or visits
 // every changed one in turn ("Anterior" / "Seguinte"), clearing each one's mark as it
@@ -34,11 +33,17 @@ public:
 
     QLineEdit *edDesc = nullptr, *edURL = nullptr;
     QPushButton *btPrev = nullptr, *btNext = nullptr, *BitBtn1 = nullptr;
-    QWebEngineView* WebB = nullptr;
+    // The web view (from the module that holds the web engine).
+    QWidget* WebB = nullptr;
     QLabel* lbLoad = nullptr;
     QStatusBar* SB = nullptr;
 
+private slots:
+    void webLoadStarted();
+    void webLoadFinished(bool ok);
+
 private:
+    void openUrl(const QString& url);
     void showRow(int index);
     void step(int delta);
 
