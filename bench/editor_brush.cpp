@@ -7,6 +7,7 @@
 // pipeline (`convert in.mpc null:`) is taken off its figures. Prints medians and ratios
 // (ours / peer).
 
+#include "benchtiming.h"
 #include "editor/documentstroke.h"
 #include "editor/editdocument.h"
 #include "editor/editview.h"
@@ -29,34 +30,11 @@
 #include <vector>
 
 using namespace vevez::editor;
+using vevez::bench::ConvertMs;
+using vevez::bench::Median;
+using vevez::bench::TimeMs;
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& work, int runs = 3)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    return Median(times);
-}
-
-double ConvertMs(const QString& input, const QStringList& operation)
-{
-    return TimeMs([&] {
-        QProcess::execute(QStringLiteral("convert"),
-                          QStringList{input} + operation + QStringList{QStringLiteral("null:")});
-    });
-}
 
 constexpr int kDabs = 200;
 constexpr int kRadius = 50;

@@ -6,6 +6,7 @@
 // change of the top layer (the layers below are kept combined) and after a change of
 // the bottom one. Prints medians and ratios (ours / peer).
 
+#include "benchtiming.h"
 #include "editor/blend.h"
 #include "editor/editdocument.h"
 
@@ -22,26 +23,11 @@
 #include <vector>
 
 using namespace vevez::editor;
+using vevez::bench::ConvertMs;
+using vevez::bench::Median;
+using vevez::bench::TimeMs;
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& work, int runs = 3)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    return Median(times);
-}
 
 // A picture with gradients and grain, so that no mode meets only flat colour; `alpha`
 // gives the upper layers some see-through parts.

@@ -5,6 +5,7 @@
 // from the spill folder, opening the photo into the editor's document against a plain
 // decode, and the peak memory after 20 operations. Prints medians and ratios (ours / peer).
 
+#include "benchtiming.h"
 #include "editor/editdocument.h"
 #include "editor/imageops.h"
 #include "platform/imagereader.h"
@@ -25,36 +26,9 @@
 #include <vector>
 
 using namespace vevez::editor;
-
-namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& work, int runs = 3)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    return Median(times);
-}
-
-double ConvertMs(const QString& input, const QStringList& operation)
-{
-    return TimeMs([&] {
-        QProcess::execute(QStringLiteral("convert"),
-                          QStringList{input} + operation + QStringList{QStringLiteral("null:")});
-    });
-}
-
-} // namespace
+using vevez::bench::ConvertMs;
+using vevez::bench::Median;
+using vevez::bench::TimeMs;
 
 int main(int argc, char** argv)
 {
