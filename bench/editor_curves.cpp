@@ -7,6 +7,7 @@
 // a change of zoom or scroll, beside the view's own redraw at that zoom. Prints medians and
 // ratios (ours / peer).
 
+#include "benchtiming.h"
 #include "browse/resample/resample.h"
 #include "editor/curves.h"
 
@@ -26,26 +27,10 @@
 
 using namespace vevez;
 using namespace vevez::editor;
+using vevez::bench::Median;
+using vevez::bench::TimeMs;
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double TimeMs(const std::function<void()>& work, int runs)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    return Median(times);
-}
 
 } // namespace
 

@@ -36,22 +36,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
     const QString mpc = dir.filePath(QStringLiteral("photo.mpc"));
-    {
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        QRandomGenerator random(7);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int n = int(random.bounded(24));
-                line[x] = qRgb((x / 24 + n) & 0xff, (y / 16 + n) & 0xff, ((x + y) / 40 + n) & 0xff);
-            }
-        }
-        image.save(jpeg, "JPEG", 92);
-    }
-    if (QProcess::execute(QStringLiteral("convert"), {jpeg, mpc}) != 0) {
-        std::fprintf(stderr, "convert is needed as the peer\n");
+    if (!vevez::bench::MakePeerPhoto(jpeg, mpc))
         return 1;
-    }
     QImageReader::setAllocationLimit(1024);
     const QImage photo = WorkingCopy(QImageReader(jpeg).read());
 
