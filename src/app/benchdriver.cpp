@@ -107,14 +107,15 @@ public:
 
 private:
     // The window has settled: shown, the deferred start has run, nothing is listed or
-    // searched and no box is open.
+    // searched, the search parameters a user picks from are in, and no box is open.
     bool idle() const
     {
         if (mWindow.mFirstShowPending || !mWindow.isVisible())
             return false;
         if (mWindow.TimerInicio->isActive() || !mSawDeferredStart)
             return false;
-        if (mWindow.mListing->isRunning() || mWindow.mDiskSearch->isRunning())
+        if (mWindow.mListing->isRunning() || mWindow.mDiskSearch->isRunning() ||
+            mWindow.mParameterFillRunning)
             return false;
         return QApplication::activeModalWidget() == nullptr;
     }

@@ -208,6 +208,8 @@ public:
     // gives its values (the start-up fill).
     void FillSearchParameterTreeInBackground();
     int mParameterFill = 0;
+    // The search parameters are still being read for the tree (the values to choose from).
+    bool mParameterFillRunning = false;
     void OpenExifSearch(int presetRow, const QString& presetValue);
     // The end of the EXIF search window: the values of the parameter file searched in
     // the catalogue or on disk under its start folder.

@@ -9,6 +9,7 @@
 #include "browse/thumbview.h"
 #include "catalogue/catalogue.h"
 #include "core/settings.h"
+#include "core/trace.h"
 #include "core/utils.h"
 #include "search/disksearchrun.h"
 #include "search/findexifdialog.h"
@@ -204,6 +205,7 @@ void TFMain::FillSearchParameterTree()
     if (mFirstShowPending || !mCatalogue.isOpen())
         return;
     ++mParameterFill; // a fill still reading in the background is overtaken
+    mParameterFillRunning = false;
     SetStandardFormats();
     search::ParameterGroups groups;
     QString error;
@@ -223,6 +225,7 @@ void TFMain::FillSearchParameterTreeInBackground()
         return;
     SetStandardFormats();
     const int fill = ++mParameterFill;
+    mParameterFillRunning = true;
     struct Loaded
     {
         search::ParameterGroups groups;
@@ -235,6 +238,8 @@ void TFMain::FillSearchParameterTreeInBackground()
         watcher->deleteLater();
         if (fill != mParameterFill)
             return; // a later fill shows newer values
+        mParameterFillRunning = false;
+        TraceEvent("parameters-ready");
         HideStartProgress();
         JvParamsFind->setGroups(loaded->groups);
         if (!loaded->ok)
