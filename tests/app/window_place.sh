@@ -75,7 +75,10 @@ inner() {
         VEVEZ_TEST_AUTO_CONFIRM=yes "$vevez" --home "$work/home" >"$work/out.log" 2>&1 &
         pid=$!
         id=$(wait_window) || fail "cycle $cycle: no window titled Vevez"
-        sleep 1 # the manager places and frames the window
+        # The manager places and frames the window; under load that can take a while, so
+        # a window expected somewhere is given up to ten seconds to get there.
+        sleep 1
+        [ -z "$expected" ] || wait_for "$expected" frame_of "$id" || true
         read -r fx fy < <(frame_of "$id")
         echo "cycle $cycle: frame at $fx,$fy"
         [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] || fail "cycle $cycle: title bar off screen at $fx,$fy"
