@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,18 @@ int main(int argc, char** argv)
         stroke.end();
     }
     const double startMs = start.nsecsElapsed() / 1e6;
+    // The same with the copy made ahead, as the "Pincéis" tab does while the user picks a
+    // brush (a moment passes between that and the press).
+    document.prepareCopy();
+    QThread::msleep(300);
+    start.restart();
+    {
+        DocumentStroke stroke;
+        BrushSettings settings;
+        stroke.begin(document, settings, {}, QPointF(10, 10));
+        stroke.end();
+    }
+    const double preparedStartMs = start.nsecsElapsed() / 1e6;
 
     const double baseline = ConvertMs(mpc, {});
     QStringList circles;
@@ -119,7 +132,9 @@ int main(int argc, char** argv)
     const double peerStroke =
         std::max(1.0, ConvertMs(mpc, QStringList{"-fill", "rgb(200,40,40)"} + circles) - baseline);
     const double peerPerCircle = peerStroke / kDabs;
-    std::printf("stroke start (undo snapshot of 24 MP): %.1f ms\n", startMs);
+    std::printf(
+        "stroke start (undo snapshot of 24 MP): %.1f ms; with the copy made ahead %.1f ms\n",
+        startMs, preparedStartMs);
     std::printf("convert: 200 filled circles of radius 50 in %.0f ms, %.3f ms per circle "
                 "(bare pipeline %.0f ms taken off)\n",
                 peerStroke, peerPerCircle, baseline);
@@ -166,12 +181,28 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         },
         5);
+    // As the editor runs it: the copy was made ahead while the user marked the eye.
+    std::vector<double> preparedTimes;
+    for (int run = 0; run < 5; ++run) {
+        document.prepareCopy();
+        QThread::msleep(300);
+        QElapsedTimer clock;
+        clock.start();
+        QImage corrected = document.copyOfCurrent();
+        RemoveRedEyes(corrected, circle);
+        document.apply(corrected);
+        view.updatePictureRect(box.topLeft(), CompositeArea(document, box));
+        QCoreApplication::processEvents();
+        preparedTimes.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    const double prepared = Median(preparedTimes);
     const double peerRedEye =
         std::max(1.0, ConvertMs(mpc, {"-region", "400x400+2800+1800", "-channel", "R", "-evaluate",
                                       "multiply", "0.5", "+channel"}) -
                           baseline);
-    std::printf("red-eye 400x400: correction %.2f ms, whole command on 24 MP %.1f ms; convert "
-                "-region -evaluate on the red %.1f ms; ratio (correction) %.3f\n",
-                alone, command, peerRedEye, alone / peerRedEye);
+    std::printf("red-eye 400x400: correction %.2f ms; whole command on 24 MP %.1f ms with the copy "
+                "made ahead (%.1f ms without); convert -region -evaluate on the red %.1f ms; "
+                "ratio (command) %.3f\n",
+                alone, prepared, command, peerRedEye, prepared / peerRedEye);
     return 0;
 }

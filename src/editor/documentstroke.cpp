@@ -19,7 +19,7 @@ bool DocumentStroke::begin(EditDocument& document, const BrushSettings& settings
         layer.restoreAlpha.size() != layer.image.size())
         layer.restoreAlpha = AlphaPlane(layer.image);
     const QImage before = layer.image;
-    document.apply(before.copy());
+    document.apply(document.copyOfCurrent());
     mOffset = layer.position - document.layer(0).position;
     return mEngine.begin(&document.layer(current).image, before, settings,
                          selection.translated(-mOffset), layer.restoreAlpha, at - mOffset);

@@ -414,12 +414,43 @@ void EditDocument::apply(const QImage& result)
     entry.layer.image = result;
     entry.file.reset();
     settleBudget();
+    dropStaleCopy();
 }
 
 void EditDocument::replace(const QImage& picture)
 {
     mLayers[size_t(mCurrent)].layer.image = picture;
     mLayers[size_t(mCurrent)].file.reset();
+}
+
+void EditDocument::dropStaleCopy()
+{
+    if (mPrepared.isValid() && mPreparedKey != image().cacheKey()) {
+        mPrepared = {}; // its memory goes once the task is done
+        mPreparedKey = 0;
+    }
+}
+
+void EditDocument::prepareCopy()
+{
+    const QImage picture = image();
+    if (picture.isNull() || (mPrepared.isValid() && mPreparedKey == picture.cacheKey()))
+        return;
+    mPreparedKey = picture.cacheKey();
+    // The picture is shared with the task: a change made to it meanwhile goes to a copy
+    // of its own and gives it a new key, so the copy made here is then left unused.
+    mPrepared = QtConcurrent::run(&mBackground, [picture] { return picture.copy(); });
+}
+
+QImage EditDocument::copyOfCurrent()
+{
+    const QImage& picture = image();
+    QImage copy;
+    if (mPrepared.isValid() && mPreparedKey == picture.cacheKey())
+        copy = mPrepared.result();
+    mPrepared = {};
+    mPreparedKey = 0;
+    return copy.isNull() ? picture.copy() : copy;
 }
 
 bool EditDocument::canUndo() const
@@ -455,6 +486,7 @@ bool EditDocument::undo()
         restore(entry, *snapshot, std::move(previous));
         settleBudget();
         prefetchNext();
+        dropStaleCopy();
         return true;
     }
     return false;
@@ -473,6 +505,7 @@ bool EditDocument::redo()
         restore(entry, *snapshot, std::move(next));
         settleBudget();
         prefetchNext();
+        dropStaleCopy();
         return true;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "editor/blend.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -94,6 +95,14 @@ public:
     // copy put back before an equalisation).
     void replace(const QImage& picture);
 
+    // A copy of the current layer's picture made ahead, in the background, for a change
+    // that paints into a copy of the whole picture (a brush stroke, a red-eye correction):
+    // copying 24 MP into fresh memory takes tens of milliseconds the user would wait for.
+    void prepareCopy();
+    // The current layer's picture, copied: the copy made ahead when it is still of this
+    // very picture, otherwise one made now.
+    QImage copyOfCurrent();
+
     bool canUndo() const;
     bool canRedo() const;
     int undoCount() const;
@@ -125,6 +134,8 @@ private:
     void pushUndo(Entry& entry);
     void restore(Entry& entry, Snapshot& snapshot, QImage image);
     void settleBudget();
+    // Lets go of a copy made ahead of a picture that is no longer the current one.
+    void dropStaleCopy();
     void prefetchNext();
 
     // The composite of the layers below `count`, and what it was made from.
@@ -147,6 +158,8 @@ private:
     qint64 mBudget;
     // Writes and reads of spill files; destroyed after the layers, waiting for them.
     QThreadPool mBackground;
+    QFuture<QImage> mPrepared; // the copy made ahead, of the picture with this key
+    qint64 mPreparedKey = 0;
     std::deque<Entry> mLayers;
     int mCurrent = 0;
 };

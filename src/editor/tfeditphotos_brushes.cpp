@@ -483,9 +483,12 @@ void BrushesPanel::PageC_RightChange()
     PageC_PinceisMode->setTabVisible(erase, mWindow.document().currentLayer() > 0);
     placeModeButtons();
     EditView* view = mWindow.IEViewEdit;
-    if (mWindow.PageC_Right->currentWidget() == TS_Pinceis)
+    if (mWindow.PageC_Right->currentWidget() == TS_Pinceis) {
         widenColumn();
-    else {
+        // Strokes and red-eye work on a copy of the layer: it is made while the user
+        // chooses the brush.
+        mWindow.document().prepareCopy();
+    } else {
         // Leaving the tab gives the mouse back to zooming (or to the crop it was set to).
         const EditView::Mode mode = view->mode();
         if (mode == EditView::Mode::Paint || mode == EditView::Mode::SelectArea ||

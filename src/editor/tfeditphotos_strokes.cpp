@@ -111,6 +111,7 @@ void BrushesPanel::drain()
         mReleased = false;
         mIdle = true;
         mWindow.RefreshUndoButtons();
+        mWindow.document().prepareCopy(); // for the next stroke
     }
 }
 
@@ -148,13 +149,14 @@ void BrushesPanel::btRedEyesClick()
         return;
     const QPoint offset =
         document.layer(document.currentLayer()).position - document.layer(0).position;
-    QImage corrected = document.image().copy();
+    QImage corrected = document.copyOfCurrent();
     RemoveRedEyes(corrected, selection.translated(-offset));
     // Only the selected part changed: the view is redrawn there alone.
     document.apply(corrected);
     showChanged(selection.bounds());
     mWindow.mChanged = true;
     mWindow.RefreshUndoButtons();
+    document.prepareCopy(); // for the next eye
 }
 
 QImage BrushesPanel::readPicture(PhotoView* into)

@@ -201,6 +201,38 @@ TEST(EditDocument, SpillFilesGoWithTheDocument)
     EXPECT_TRUE(QDir(spill.path()).entryList(QDir::Files).isEmpty());
 }
 
+// The copy made ahead for a stroke is only ever of the picture as it is when taken: a
+// picture changed since (by an operation, an undo, or in place) gets a fresh copy.
+TEST(EditDocument, ACopyMadeAheadIsOfThePictureAsItIsWhenTaken)
+{
+    EditDocument doc;
+    doc.loadPhoto(Solid(10));
+    doc.prepareCopy();
+    QImage copy = doc.copyOfCurrent();
+    EXPECT_EQ(copy, doc.image());
+    copy.setPixel(0, 0, qRgb(99, 99, 99)); // the caller's own: the layer is untouched
+    EXPECT_EQ(ValueOf(doc), 10);
+
+    doc.prepareCopy();
+    doc.apply(Solid(20));
+    EXPECT_EQ(qRed(doc.copyOfCurrent().pixel(0, 0)), 20);
+
+    doc.prepareCopy();
+    ASSERT_TRUE(doc.undo());
+    EXPECT_EQ(qRed(doc.copyOfCurrent().pixel(0, 0)), 10);
+
+    doc.prepareCopy();
+    doc.layer(0).image.setPixel(0, 0, qRgb(30, 30, 30)); // painted in place
+    EXPECT_EQ(qRed(doc.copyOfCurrent().pixel(0, 0)), 30);
+
+    // Another layer current: its picture, not the one prepared for.
+    doc.prepareCopy();
+    Layer top;
+    top.image = Solid(40);
+    doc.addLayer(top);
+    EXPECT_EQ(qRed(doc.copyOfCurrent().pixel(0, 0)), 40);
+}
+
 TEST(EditorRules, SaveProposesANewNameAndTheFormat)
 {
     const struct
