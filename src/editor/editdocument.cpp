@@ -446,7 +446,9 @@ QImage EditDocument::copyOfCurrent()
 {
     const QImage& picture = image();
     QImage copy;
-    if (mPrepared.isValid() && mPreparedKey == picture.cacheKey())
+    // One still queued (behind spill writes) would keep the user waiting longer than a
+    // copy made now: it is left to finish unused.
+    if (mPrepared.isValid() && mPreparedKey == picture.cacheKey() && mPrepared.isStarted())
         copy = mPrepared.result();
     mPrepared = {};
     mPreparedKey = 0;
