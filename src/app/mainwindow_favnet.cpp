@@ -149,7 +149,7 @@ void NotifyChangedFavourites(TFMain& main, int count)
                                        QStringLiteral("SoundChanged")),
                            &main);
         hint.exec();
-        view = hint.viewRequested();
+        view = hint.viewChosen();
     }
     QString error;
     if (MarkChangedInternetFavourites(main.catalogue().database(), &error) < 0)

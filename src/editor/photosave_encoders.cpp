@@ -53,7 +53,7 @@ QByteArray EncodeTga(const QImage& image, bool rle, QString* why)
     out.append(char(0));
     out.append(char(0));            // no colour map
     out.append(char(rle ? 10 : 2)); // true colour, run-length coded or not
-    out.append(5, char(0));         // colour map specification
+    out.append(5, char(0));         // colour map: first entry, length, entry size
     PutLe16(out, 0);                // origin
     PutLe16(out, 0);
     PutLe16(out, w);

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 
 namespace vevez {
 
@@ -15,7 +14,8 @@ QString FavNetNoticeText(int count)
 }
 
 TFHint_FavNet::TFHint_FavNet(int count, const QString& soundFile, QWidget* parent)
-    : QDialog(parent), mCount(count), mSound(soundFile)
+    : CountNotice(
+          count, FavNetNoticeText, [soundFile] { return soundFile; }, parent)
 {
     setObjectName(QStringLiteral("FHint_FavNet"));
     setWindowTitle(QStringLiteral("Favoritas Actualizadas!"));
@@ -46,45 +46,9 @@ TFHint_FavNet::TFHint_FavNet(int count, const QString& soundFile, QWidget* paren
     grid->addWidget(btOK, 2, 2);
     setFixedWidth(300);
 
-    TimerShow = new QTimer(this);
-    TimerShow->setObjectName(QStringLiteral("TimerShow"));
-    TimerShow->setInterval(500);
-    TimerDown = new QTimer(this);
-    TimerDown->setObjectName(QStringLiteral("TimerDown"));
-    TimerDown->setInterval(10000);
-    TimerDown->setSingleShot(true);
-    connect(TimerShow, &QTimer::timeout, this, &TFHint_FavNet::TimerShowTimer);
-    connect(TimerDown, &QTimer::timeout, this, &QDialog::accept);
-    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btView, &QPushButton::clicked, this, [this] {
-        mView = true;
-        accept();
-    });
+    startTimers();
 }
 
 TFHint_FavNet::~TFHint_FavNet() = default;
-
-void TFHint_FavNet::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    mView = false;
-    TimerDown->stop();
-    PlaceNoticeLow(this);
-    TimerShow->start();
-}
-
-void TFHint_FavNet::TimerShowTimer()
-{
-    if (mShown)
-        return;
-    mShown = true;
-    TimerShow->stop();
-    lbTot->setText(QString::number(mCount));
-    lbTxt->setText(FavNetNoticeText(mCount));
-    SlideNoticeUp(this, [this] {
-        PlayNoticeSound(this, mSound);
-        TimerDown->start();
-    });
-}
 
 } // namespace vevez

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 
 namespace vevez {
 
@@ -19,7 +18,13 @@ QString NewMailText(int count)
 }
 
 TFHint_CheckMail::TFHint_CheckMail(const QString& settingsFile, int count, QWidget* parent)
-    : QDialog(parent), mSettingsFile(settingsFile), mCount(count)
+    : CountNotice(
+          count, NewMailText,
+          [settingsFile] {
+              return ReadSetting(settingsFile, QStringLiteral("FavNet"),
+                                 QStringLiteral("SoundChanged"));
+          },
+          parent)
 {
     setObjectName(QStringLiteral("FHint_CheckMail"));
     setWindowTitle(QStringLiteral("Aviso de Correio!"));
@@ -50,44 +55,7 @@ TFHint_CheckMail::TFHint_CheckMail(const QString& settingsFile, int count, QWidg
     buttons->addWidget(btOK);
     grid->addLayout(buttons, 2, 0, 1, 2);
     setFixedWidth(293);
-    TimerShow = new QTimer(this);
-    TimerShow->setObjectName(QStringLiteral("TimerShow"));
-    TimerShow->setInterval(500);
-    TimerDown = new QTimer(this);
-    TimerDown->setObjectName(QStringLiteral("TimerDown"));
-    TimerDown->setInterval(10000);
-    TimerDown->setSingleShot(true);
-    connect(TimerShow, &QTimer::timeout, this, &TFHint_CheckMail::rise);
-    connect(TimerDown, &QTimer::timeout, btOK, &QPushButton::click);
-    connect(btOK, &QPushButton::clicked, this, &TFHint_CheckMail::accept);
-    connect(btView, &QPushButton::clicked, this, [this] {
-        mView = true;
-        accept();
-    });
-}
-
-void TFHint_CheckMail::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    mView = false;
-    TimerDown->stop();
-    PlaceNoticeLow(this);
-    TimerShow->start();
-}
-
-void TFHint_CheckMail::rise()
-{
-    if (mShown)
-        return;
-    mShown = true;
-    TimerShow->stop();
-    lbTot->setText(QString::number(mCount));
-    lbTxt->setText(NewMailText(mCount));
-    SlideNoticeUp(this, [this] {
-        PlayNoticeSound(this, ReadSetting(mSettingsFile, QStringLiteral("FavNet"),
-                                          QStringLiteral("SoundChanged")));
-        TimerDown->start();
-    });
+    startTimers();
 }
 
 } // namespace vevez

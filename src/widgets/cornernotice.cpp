@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
@@ -106,6 +107,53 @@ void PlayNoticeSound(QDialog* notice, const QString& soundFile)
     player->setAudioOutput(new QAudioOutput(player));
     player->setSource(QUrl::fromLocalFile(soundFile));
     player->play();
+}
+
+CountNotice::CountNotice(int count, std::function<QString(int)> text,
+                         std::function<QString()> sound, QWidget* parent)
+    : QDialog(parent), mCount(count), mText(std::move(text)), mSound(std::move(sound))
+{
+}
+
+void CountNotice::startTimers()
+{
+    TimerShow = new QTimer(this);
+    TimerShow->setObjectName(QStringLiteral("TimerShow"));
+    TimerShow->setInterval(500);
+    TimerDown = new QTimer(this);
+    TimerDown->setObjectName(QStringLiteral("TimerDown"));
+    TimerDown->setInterval(10000);
+    TimerDown->setSingleShot(true);
+    connect(TimerShow, &QTimer::timeout, this, &CountNotice::rise);
+    connect(TimerDown, &QTimer::timeout, this, &QDialog::accept);
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btView, &QPushButton::clicked, this, [this] {
+        mView = true;
+        accept();
+    });
+}
+
+void CountNotice::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    mView = false;
+    TimerDown->stop();
+    PlaceNoticeLow(this);
+    TimerShow->start();
+}
+
+void CountNotice::rise()
+{
+    if (mShown)
+        return;
+    mShown = true;
+    TimerShow->stop();
+    lbTot->setText(QString::number(mCount));
+    lbTxt->setText(mText(mCount));
+    SlideNoticeUp(this, [this] {
+        PlayNoticeSound(this, mSound ? mSound() : QString());
+        TimerDown->start();
+    });
 }
 
 } // namespace vevez
