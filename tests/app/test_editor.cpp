@@ -117,6 +117,24 @@ protected:
         SetMessageHook({});
     }
 
+    // Waits until the folder's listing is done and shows `cells` cells.
+    bool WaitListed(int cells)
+    {
+        return WaitFor([this, cells] {
+            return !mWindow->mListing->isRunning() &&
+                   mWindow->IVThumb->thumbModel()->rowCount() == cells;
+        });
+    }
+
+    // The size of the thumbnail the photo's index row keeps; -1 when it has no row.
+    int ThumbBytes(const QString& file)
+    {
+        QSqlQuery row(mWindow->catalogue().database());
+        row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
+        row.addBindValue(file);
+        return row.exec() && row.next() ? row.value(0).toInt() : -1;
+    }
+
     QString mFolder, mPhoto, mProposed;
     QString mChosen; // the name picked in the save dialog; empty takes the proposed one
     QStringList mShown, mFilters;
@@ -226,15 +244,8 @@ TEST_F(EditorJourney, ALayerMultipliedOverThePhotoIsMergedAndSaved)
     EXPECT_GT(fromPhoto / samples, 10.0); // and not the photo as it was
 
     // The catalogue has the new photo.
-    ASSERT_TRUE(WaitFor([this] {
-        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 2;
-    }));
-    QSqlQuery row(mWindow->catalogue().database());
-    row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
-    row.addBindValue("IMG_0001_1.jpg");
-    ASSERT_TRUE(row.exec());
-    ASSERT_TRUE(row.next());
-    EXPECT_GT(row.value(0).toInt(), 100);
+    ASSERT_TRUE(WaitListed(2));
+    EXPECT_GT(ThumbBytes("IMG_0001_1.jpg"), 100);
 }
 
 TEST_F(EditorJourney, PaintAStrokeUndoRedoAndSaveOnlyThePaintedPixelsChange)
@@ -314,15 +325,8 @@ TEST_F(EditorJourney, PaintAStrokeUndoRedoAndSaveOnlyThePaintedPixelsChange)
     EXPECT_GT(changedNearPath, int(path.length()) * radius);
 
     // The listing shows the new photo and the catalogue holds its row.
-    ASSERT_TRUE(WaitFor([this] {
-        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 3;
-    }));
-    QSqlQuery row(mWindow->catalogue().database());
-    row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
-    row.addBindValue("praia_1.png");
-    ASSERT_TRUE(row.exec());
-    ASSERT_TRUE(row.next());
-    EXPECT_GT(row.value(0).toInt(), 100);
+    ASSERT_TRUE(WaitListed(3));
+    EXPECT_GT(ThumbBytes("praia_1.png"), 100);
 }
 
 TEST_F(EditorJourney, CurvesAreWrittenOnceWithEachSaveAndTheCatalogueFollows)
@@ -366,17 +370,9 @@ TEST_F(EditorJourney, CurvesAreWrittenOnceWithEachSaveAndTheCatalogueFollows)
         EXPECT_NEAR(green / original, 0.5, 0.03) << name;
     }
 
-    ASSERT_TRUE(WaitFor([this] {
-        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 3;
-    }));
-    for (const char* name : {"IMG_0001_1.jpg", "IMG_0001_2.jpg"}) {
-        QSqlQuery row(mWindow->catalogue().database());
-        row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
-        row.addBindValue(QString::fromLatin1(name));
-        ASSERT_TRUE(row.exec());
-        ASSERT_TRUE(row.next()) << name;
-        EXPECT_GT(row.value(0).toInt(), 100) << name;
-    }
+    ASSERT_TRUE(WaitListed(3));
+    for (const char* name : {"IMG_0001_1.jpg", "IMG_0001_2.jpg"})
+        EXPECT_GT(ThumbBytes(QString::fromLatin1(name)), 100) << name;
 }
 
 TEST_F(EditorJourney, SavingAsTargaWritesAPictureTheCatalogueTakesIn)
@@ -404,13 +400,6 @@ TEST_F(EditorJourney, SavingAsTargaWritesAPictureTheCatalogueTakesIn)
     EXPECT_TRUE(std::any_of(mShown.begin(), mShown.end(), [](const QString& text) {
         return text.contains("TGA") && text.contains("EXIF");
     }));
-    ASSERT_TRUE(WaitFor([this] {
-        return !mWindow->mListing->isRunning() && mWindow->IVThumb->thumbModel()->rowCount() == 2;
-    }));
-    QSqlQuery row(mWindow->catalogue().database());
-    row.prepare("SELECT length(thumb) FROM AuxThumb WHERE file = ?");
-    row.addBindValue("IMG_0001_1.tga");
-    ASSERT_TRUE(row.exec());
-    ASSERT_TRUE(row.next());
-    EXPECT_GT(row.value(0).toInt(), 100);
+    ASSERT_TRUE(WaitListed(2));
+    EXPECT_GT(ThumbBytes("IMG_0001_1.tga"), 100);
 }
