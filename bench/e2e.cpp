@@ -13,7 +13,8 @@
 // Each beside its peer, measured in the same run, interleaved, every figure the median
 // of the runs: an empty Qt main window (this program's --peer-window), vipsthumbnail
 // -s 260 and a bare two-core 1/8-scale libjpeg-turbo decode of the same files, the
-// sqlite3 shell running the same statement on the same catalogue, the cold listing of
+// sqlite3 shell running the same statement on the same catalogue (and, for scale, the
+// search as one plain statement that reads every thumbnail), the cold listing of
 // the same 2 000 files. The longest stall of the program's event loop (a turn more than
 // 20 ms late) is given for each.
 //
@@ -28,6 +29,7 @@
 #include "core/settings.h"
 #include "core/trace.h"
 #include "search/exifsearch.h"
+#include "search/paramtree.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -381,8 +383,10 @@ double ShellSeconds(const QString& catalogue, const QString& statement)
     return Seconds(start, TraceNow());
 }
 
-// The statement the catalogue search runs, with its values written in.
-QString SearchStatement()
+// The statement the catalogue search runs, with its values written in: the program's
+// own (the hits' names, thumbnails read as cells are drawn), or the whole search as one
+// plain statement that also reads every thumbnail.
+QString SearchStatement(bool programs)
 {
     search::SearchPairs pairs;
     for (int i = 0; i < search::kPropertyCount; ++i) {
@@ -392,9 +396,10 @@ QString SearchStatement()
     search::SqlCondition condition;
     QString message;
     search::BuildExifWhereClause(pairs, &condition, &message);
-    QString sql = QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal, thumb FROM "
-                                 "AuxThumb WHERE ") +
-                  condition.sql;
+    QString sql = programs ? search::IndexRowsStatement(condition, {.namesOnly = true})
+                           : QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal, "
+                                            "thumb FROM AuxThumb WHERE ") +
+                                 condition.sql;
     for (const QVariant& value : condition.values) {
         const qsizetype at = sql.indexOf(u'?');
         sql.replace(at, 1, u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'');
@@ -490,7 +495,8 @@ int main(int argc, char** argv)
     const QString homeStart = work + QStringLiteral("/home-catalogue");
     const QString homeBig = work + QStringLiteral("/home-big");
     const QString homeMany = work + QStringLiteral("/home-many");
-    const QString statement = SearchStatement();
+    const QString statement = SearchStatement(true);
+    const QString plainStatement = SearchStatement(false);
     const QString platform = qEnvironmentVariable(
         "QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral("offscreen")
                                                                   : QStringLiteral("xcb"));
@@ -573,6 +579,8 @@ int main(int argc, char** argv)
                  Seconds(chosen, t.first("paint", chosen, PaintOf("IVThumbFExif", kHits))));
             Note("search stall", t.longestStall(chosen, t.last("bench-end")));
             Note("shell", ShellSeconds(homeStart + QStringLiteral("/vevez.db"), statement));
+            Note("shell plain",
+                 ShellSeconds(homeStart + QStringLiteral("/vevez.db"), plainStatement));
         }
     }
 
@@ -593,6 +601,8 @@ int main(int argc, char** argv)
         "shell", "");
     Row("catalogue search: all 8 914 cells", "search last", "sqlite3 shell, same statement",
         "shell", "<= 1");
+    Row("catalogue search: all 8 914 cells", "search last", "sqlite3 shell, with thumbnails",
+        "shell plain", "");
     Row("disk search 2 000 hits: last cell", "disk cell", "cold listing, same files",
         "many cold cell", "<= 1.2");
     Row("disk search 2 000 hits: search done", "disk done", "cold listing, same files",

@@ -91,7 +91,7 @@ void TFMain::TurnCellsOf(const QString& file, bool clockwise)
     const QList<int> rows = mCurrentListing->rowsOf(file);
     if (rows.isEmpty())
         return;
-    const QByteArray turned = platform::RotateJpegBytes(model->cell(rows.first()).jpeg, turn);
+    const QByteArray turned = platform::RotateJpegBytes(model->jpeg(rows.first()), turn);
     if (turned.isEmpty())
         return;
     mCurrentListing->replaceThumbnail(file, turned);

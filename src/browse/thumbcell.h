@@ -20,6 +20,9 @@ struct ThumbCell
     // The thumbnail as a JPEG file; empty (and no picture) draws the broken-picture
     // mark of a file that could not be read.
     QByteArray jpeg;
+    // With no bytes: the key the model's thumbnail source reads them by when the cell
+    // is drawn (the row of the photo index of a search hit). 0 for none.
+    qint64 sourceKey = 0;
     // A picture already decoded by whoever made the cell. The model moves it into its
     // cache on insertion and never keeps it in the cell.
     QImage picture;

@@ -75,7 +75,7 @@ QVariant ThumbModel::data(const QModelIndex& index, int role) const
     case TopTextRole:
         return c.topText;
     case JpegRole:
-        return c.jpeg;
+        return jpeg(index.row());
     default:
         return {};
     }
@@ -187,6 +187,22 @@ QList<ThumbCell> ThumbModel::cells() const
     return mCells;
 }
 
+void ThumbModel::setJpegSource(JpegSource source)
+{
+    mSource = std::move(source);
+    mCache.clear();
+}
+
+QByteArray ThumbModel::jpeg(int row) const
+{
+    if (row < 0 || row >= mCells.size())
+        return {};
+    const ThumbCell& c = mCells.at(row);
+    if (!c.jpeg.isEmpty() || c.sourceKey == 0 || !mSource)
+        return c.jpeg;
+    return mSource(c);
+}
+
 void ThumbModel::setScaler(ThumbScaler scaler)
 {
     mScaler = scaler ? std::move(scaler) : ThumbScaler(smoothScale);
@@ -208,7 +224,7 @@ QImage ThumbModel::picture(int row, const QSize& box) const
 
     QImage source = mFresh.take(key.id);
     if (source.isNull()) {
-        const QByteArray& bytes = mCells.at(row).jpeg;
+        const QByteArray bytes = jpeg(row);
         if (bytes.isEmpty())
             return {};
         QBuffer buffer;

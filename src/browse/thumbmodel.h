@@ -58,6 +58,14 @@ public:
     // cache miss.
     QImage picture(int row, const QSize& box) const;
 
+    // Where a cell with a sourceKey and no bytes gets its thumbnail when it is drawn;
+    // the bytes are not kept in the cell. Cells of a long search thus cost their names
+    // until they scroll into view.
+    using JpegSource = std::function<QByteArray(const ThumbCell& cell)>;
+    void setJpegSource(JpegSource source);
+    // The cell's JPEG bytes, from its source when it keeps none.
+    QByteArray jpeg(int row) const;
+
     void setScaler(ThumbScaler scaler);
     void setCacheBytes(qint64 bytes);
     qint64 cachedBytes() const { return mCache.totalCost(); }
@@ -87,6 +95,7 @@ private:
     QList<quint64> mIds;
     quint64 mNextId = 1;
     ThumbScaler mScaler;
+    JpegSource mSource;
     mutable QCache<Key, QImage> mCache;
     // Pictures handed in with new cells, waiting for their first draw.
     mutable QHash<quint64, QImage> mFresh;

@@ -36,7 +36,11 @@ void caseFunction(sqlite3_context* context, int argc, sqlite3_value** argv, bool
     // Searches run this on every row: plain ASCII, the common case of camera values and
     // paths, is changed byte by byte without a trip through QString.
     if (std::all_of(text, text + bytes, [](char ch) { return uchar(ch) < 0x80; })) {
-        char* out = static_cast<char*>(sqlite3_malloc(bytes + 1));
+        // Short values go through a buffer on the stack, which the engine copies into
+        // the register it keeps from row to row: no allocation per row.
+        constexpr int kOnStack = 256;
+        char onStack[kOnStack];
+        char* out = bytes < kOnStack ? onStack : static_cast<char*>(sqlite3_malloc(bytes + 1));
         if (!out) {
             sqlite3_result_error_nomem(context);
             return;
@@ -47,7 +51,7 @@ void caseFunction(sqlite3_context* context, int argc, sqlite3_value** argv, bool
                            : (ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
         }
         out[bytes] = 0;
-        sqlite3_result_text(context, out, bytes, sqlite3_free);
+        sqlite3_result_text(context, out, bytes, out == onStack ? SQLITE_TRANSIENT : sqlite3_free);
         return;
     }
     const QString value = QString::fromUtf8(text, bytes);

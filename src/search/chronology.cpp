@@ -143,7 +143,8 @@ CalendarMonths MonthsFrom(int monthIndex, int year)
 bool PhotosOfDay(const QSqlDatabase& db, const QString& day, std::vector<IndexHit>* hits,
                  QString* error)
 {
-    return FindIndexRows(db, {QStringLiteral("EXIF_DateTimeOriginal=?"), {day}}, hits, error, true);
+    return FindIndexRows(db, {QStringLiteral("EXIF_DateTimeOriginal=?"), {day}}, hits, error,
+                         {.inFolderOrder = true});
 }
 
 } // namespace vevez::search

@@ -1,16 +1,20 @@
 #include "findexifresults.h"
 
 #include "browse/thumbview.h"
+#include "catalogue/photometadata.h"
 #include "platform/imagereader.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vevez::search {
 
@@ -98,14 +102,28 @@ ThumbCell FindExifResults::indexHitCell(const IndexHit& hit)
     cell.fileName = hit.fullPath();
     cell.bottomText = cell.fileName;
     cell.jpeg = hit.thumb;
-    if (cell.jpeg.isEmpty())
-        cell.picture = platform::LoadWithImageLibrary(cell.fileName, {160, false, true});
+    cell.sourceKey = hit.aux;
     return cell;
 }
 
-void FindExifResults::appendIndexHit(const IndexHit& hit)
+void FindExifResults::readThumbnailsFrom(const QSqlDatabase& db)
 {
-    mView->thumbModel()->append({indexHitCell(hit)});
+    // Rows without a stored thumbnail get one from the file, made once.
+    auto fromFiles = std::make_shared<QHash<qint64, QByteArray>>();
+    const QString connection = db.connectionName();
+    mView->thumbModel()->setJpegSource([connection, fromFiles](const ThumbCell& cell) {
+        if (auto made = fromFiles->constFind(cell.sourceKey); made != fromFiles->cend())
+            return *made;
+        const QSqlDatabase db = QSqlDatabase::database(connection, false);
+        QByteArray jpeg = db.isOpen() ? ReadIndexThumbnail(db, cell.sourceKey) : QByteArray();
+        if (jpeg.isEmpty()) {
+            const QImage picture =
+                platform::LoadWithImageLibrary(cell.fileName, {160, false, true});
+            jpeg = picture.isNull() ? QByteArray() : EncodeThumbnail(picture);
+            fromFiles->insert(cell.sourceKey, jpeg);
+        }
+        return jpeg;
+    });
 }
 
 void FindExifResults::appendFiles(const QList<FoundFile>& found)
@@ -123,9 +141,11 @@ void FindExifResults::appendFiles(const QList<FoundFile>& found)
     mView->thumbModel()->append(cells);
 }
 
-int FindExifResults::listIndexHits(const std::vector<IndexHit>& hits, bool* cancelled)
+int FindExifResults::listIndexHits(const QSqlDatabase& db, const std::vector<IndexHit>& hits,
+                                   bool* cancelled)
 {
     *cancelled = false;
+    readThumbnailsFrom(db);
     const int total = int(hits.size());
     QProgressDialog progress(QStringLiteral("A ler fotos. Aguarde um momento..."),
                              QStringLiteral("Cancelar"), 0, total, window());

@@ -36,9 +36,6 @@ public:
     QStringList files() const;
     QStringList selectedFiles() const;
 
-    // One hit from the photo index: its stored thumbnail, or a picture read from the
-    // file at 160 pixels when the index holds none.
-    void appendIndexHit(const IndexHit& hit);
     // Hits of the disk search, with their pictures already read (and as JPEG bytes, so
     // that cells scrolled past can be drawn again).
     struct FoundFile
@@ -50,8 +47,11 @@ public:
     void appendFiles(const QList<FoundFile>& found);
 
     // Lists the rows whose files still exist, with a progress window and "Cancelar".
-    // Returns the number listed; *cancelled tells whether the user stopped it.
-    int listIndexHits(const std::vector<IndexHit>& hits, bool* cancelled);
+    // Each shows its stored thumbnail, read from db when it is drawn unless the hit
+    // carries it, or a picture read from the file at 160 pixels when the index holds
+    // none. Returns the number listed; *cancelled tells whether the user stopped it.
+    int listIndexHits(const QSqlDatabase& db, const std::vector<IndexHit>& hits,
+                      bool* cancelled);
 
     // " N fotos." or the interrupted form.
     void setTitle(int count, bool interrupted = false);
@@ -67,6 +67,7 @@ signals:
 
 private:
     static ThumbCell indexHitCell(const IndexHit& hit);
+    void readThumbnailsFrom(const QSqlDatabase& db);
 
     QLabel* mTitle;
     QPushButton* mClose;

@@ -183,16 +183,29 @@ SqlCondition TreeCondition(const ParameterGroups& groups,
     return condition;
 }
 
+QString IndexRowsStatement(const SqlCondition& condition, IndexRows rows)
+{
+    // Reading a column stored after the thumbnail walks the thumbnail's pages. Without
+    // the thumbnails, the condition is answered on its own, where an index holding its
+    // columns can serve it, and only the hits are read, from their first bytes.
+    QString sql = rows.namesOnly
+                      ? QStringLiteral("SELECT aux, path, file FROM AuxThumb WHERE aux IN "
+                                       "(SELECT aux FROM AuxThumb WHERE %1)")
+                      : QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal, thumb "
+                                       "FROM AuxThumb WHERE %1");
+    sql = sql.arg(condition.sql);
+    if (rows.inFolderOrder)
+        sql += QStringLiteral(" ORDER BY path, file");
+    return sql;
+}
+
 bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
-                   std::vector<IndexHit>* hits, QString* error, bool inFolderOrder)
+                   std::vector<IndexHit>* hits, QString* error, IndexRows rows)
 {
     hits->clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral("SELECT aux, path, file, EXIF_DateTimeOriginal, thumb FROM AuxThumb "
-                       "WHERE ") +
-        condition.sql + (inFolderOrder ? QStringLiteral(" ORDER BY path, file") : QString());
+    const QString sql = IndexRowsStatement(condition, rows);
     if (condition.sql.isEmpty() || !query.prepare(sql)) {
         if (error)
             *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
@@ -211,11 +224,24 @@ bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
         hit.aux = query.value(0).toLongLong();
         hit.path = query.value(1).toString();
         hit.file = query.value(2).toString();
-        hit.day = query.value(3).toString();
-        hit.thumb = query.value(4).toByteArray();
+        if (!rows.namesOnly) {
+            hit.day = query.value(3).toString();
+            hit.thumb = query.value(4).toByteArray();
+        }
         hits->push_back(std::move(hit));
     }
     return true;
+}
+
+QByteArray ReadIndexThumbnail(const QSqlDatabase& db, qint64 aux)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT thumb FROM AuxThumb WHERE aux=?"));
+    query.bindValue(0, aux);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.value(0).toByteArray();
 }
 
 } // namespace vevez::search

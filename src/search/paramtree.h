@@ -53,18 +53,32 @@ struct IndexHit
     qint64 aux = 0;
     QString path;
     QString file;
-    QString day;
-    QByteArray thumb; // JPEG bytes, may be empty
+    QString day;      // not read with IndexRows::NamesOnly
+    QByteArray thumb; // JPEG bytes, may be empty; not read with IndexRows::NamesOnly
     // Whether the file is on disk, when whoever found the row has looked already.
     std::optional<bool> present;
     QString fullPath() const;
 };
 
-// "select ... from AuxThumb where <condition>", in folder and file order when asked
-// (a search leaves the order to the index that finds the rows, so the first hit comes
-// without sorting them all).
+struct IndexRows
+{
+    // Folder and file order; otherwise the order of the rows in the index, so the first
+    // hit comes without sorting them all.
+    bool inFolderOrder = false;
+    // Only aux, path and file. The rows are found through the narrowest index that
+    // answers the condition, and the thumbnails, stored in the middle of each row, are
+    // left for whoever draws them (ReadIndexThumbnail).
+    bool namesOnly = false;
+};
+
+// "select ... from AuxThumb where <condition>".
+QString IndexRowsStatement(const SqlCondition& condition, IndexRows rows);
 bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
-                   std::vector<IndexHit>* hits, QString* error, bool inFolderOrder = false);
+                   std::vector<IndexHit>* hits, QString* error, IndexRows rows = {});
+
+// The stored thumbnail of one row of the photo index; empty when the row has none or
+// is gone.
+QByteArray ReadIndexThumbnail(const QSqlDatabase& db, qint64 aux);
 
 // More hits than this draw a warning before they are listed.
 inline constexpr int kManyHits = 300;

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "core/logging.h"
 #include "core/trace.h"
+#include "core/utils.h"
 #include "findexifresults.h"
 #include "paramsfindpanel.h"
 #include "search/paramtree.h"
@@ -15,6 +16,9 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vevez::search {
 namespace {
 
@@ -22,6 +26,45 @@ const QString& badParameters()
 {
     static const QString text = QStringLiteral("Parâmetros de pesquisa incorrectos!");
     return text;
+}
+
+// Marks whether each hit's file is on disk. The hits of a folder mostly come together:
+// the folder is opened once and its files are looked up inside it, which spares the
+// walk down the whole path for each one.
+void LookForFilesIn(IndexHit* begin, IndexHit* end)
+{
+    QString folder;
+    int dir = -1;
+    for (IndexHit* hit = begin; hit != end; ++hit) {
+        if (dir < 0 || hit->path != folder) {
+            if (dir >= 0)
+                ::close(dir);
+            folder = hit->path;
+            dir = ::open(QFile::encodeName(WithTrailingBackslash(folder)).constData(),
+                         O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (dir >= 0 && !hit->file.isEmpty() && !hit->file.contains(u'/'))
+            hit->present = ::faccessat(dir, QFile::encodeName(hit->file).constData(), F_OK, 0) == 0;
+        else
+            hit->present = QFileInfo::exists(hit->fullPath());
+    }
+    if (dir >= 0)
+        ::close(dir);
+}
+
+// A long list is shared with a second thread.
+void LookForFiles(std::vector<IndexHit>* hits)
+{
+    IndexHit* first = hits->data();
+    IndexHit* last = first + hits->size();
+    if (hits->size() < 2000) {
+        LookForFilesIn(first, last);
+        return;
+    }
+    IndexHit* middle = first + hits->size() / 2;
+    QFuture<void> other = QtConcurrent::run([middle, last] { LookForFilesIn(middle, last); });
+    LookForFilesIn(first, middle);
+    other.waitForFinished();
 }
 
 // The query, and a look at the disk for every hit, on a worker thread with a connection
@@ -39,9 +82,8 @@ bool FindOnWorker(const QSqlDatabase& db, const SqlCondition& condition,
         {
             QSqlDatabase own = OpenReadingConnection(source, name, error);
             if (own.isOpen()) {
-                ok = FindIndexRows(own, condition, hits, error);
-                for (IndexHit& hit : *hits)
-                    hit.present = QFileInfo::exists(hit.fullPath());
+                ok = FindIndexRows(own, condition, hits, error, {.namesOnly = true});
+                LookForFiles(hits);
             }
         }
         QSqlDatabase::removeDatabase(name);
@@ -81,7 +123,7 @@ SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& 
                           ManyHitsMessage(int(hits.size()), fromTree));
     results->clear();
     outcome.showResults = true;
-    outcome.listed = results->listIndexHits(hits, &outcome.cancelled);
+    outcome.listed = results->listIndexHits(db, hits, &outcome.cancelled);
     TraceEvent("search-done", outcome.listed);
     return outcome;
 }

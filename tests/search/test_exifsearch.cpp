@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace vevez;
 using namespace vevez::search;
 
@@ -78,9 +80,25 @@ protected:
         std::vector<IndexHit> hits;
         QString error;
         EXPECT_TRUE(FindIndexRows(db(), condition, &hits, &error)) << error.toStdString();
+        // The search's own form, which finds the rows apart from reading them, gives
+        // the same rows, in the order they entered the index.
+        std::vector<IndexHit> named;
+        EXPECT_TRUE(FindIndexRows(db(), condition, &named, &error, {.namesOnly = true}))
+            << error.toStdString();
         QSet<QString> files;
-        for (const IndexHit& hit : hits)
+        std::vector<qint64> rows;
+        std::vector<qint64> namedRows;
+        for (const IndexHit& hit : hits) {
             files << hit.file;
+            rows.push_back(hit.aux);
+        }
+        for (const IndexHit& hit : named) {
+            namedRows.push_back(hit.aux);
+            EXPECT_EQ(hit.path + u'/' + hit.file,
+                      QStringLiteral("/fotos/") + QChar(u'a' + int(hit.aux) - 1) + ".jpg");
+        }
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(namedRows, rows);
         return files;
     }
 };

@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "browse/details/detailspanel.h"
+#include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
+#include "catalogue/photometadata.h"
 #include "search/daychart.h"
 #include "search/findexifresults.h"
 #include "search/paramsfindpanel.h"
@@ -8,6 +10,7 @@
 
 #include "searchfixture.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -108,6 +111,72 @@ TEST_F(SearchInMainWindowTest, TreeSearchShowsTheResultsInPlaceOfTheFolders)
     EXPECT_FALSE(mWindow->PanelFindEXIF->isVisible());
     EXPECT_TRUE(mWindow->PanelDir->isVisible());
     EXPECT_EQ(mWindow->FindResults->count(), 0);
+}
+
+TEST_F(SearchInMainWindowTest, HitsDrawTheThumbnailTheCatalogueHoldsWhenTheyAreShown)
+{
+    auto storeThumbnail = [this](const char* file, Qt::GlobalColor colour) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(colour);
+        QSqlQuery q(mWindow->catalogue().database());
+        q.prepare("UPDATE AuxThumb SET thumb=? WHERE file=?");
+        q.addBindValue(EncodeThumbnail(picture));
+        q.addBindValue(QString::fromLatin1(file));
+        return q.exec() && q.numRowsAffected() == 1;
+    };
+    // Pixels of the colour inside a result cell, as drawn on the screen.
+    auto pixelsOf = [this](int row, auto isColour) {
+        ThumbView* view = mWindow->IVThumbFExif;
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(view->model()->index(row, 0));
+        int count = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                count += isColour(shot.pixelColor(x, y)) ? 1 : 0;
+        return count;
+    };
+    auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    auto blue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+    auto search = [this] {
+        auto* tree = child<QTreeWidget>("JvParamsFind");
+        tree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked); // Canon
+        child<QPushButton>("btStartFind")->click();
+        QTest::qWait(50);
+    };
+    ASSERT_TRUE(storeThumbnail("f2.jpg", Qt::red));
+
+    search();
+    ASSERT_EQ(mWindow->FindResults->count(), 2);
+    ThumbModel* model = mWindow->IVThumbFExif->thumbModel();
+    // The cells keep names only; the thumbnails are read as the cells are drawn.
+    EXPECT_TRUE(model->cell(0).jpeg.isEmpty());
+    EXPECT_TRUE(model->cell(1).jpeg.isEmpty());
+    EXPECT_GT(pixelsOf(1, red), 100);
+    // f1 has no stored thumbnail: its picture comes from the photo itself.
+    const QImage fromFile = QImage::fromData(model->jpeg(0), "JPEG");
+    ASSERT_FALSE(fromFile.isNull());
+    EXPECT_EQ(std::max(fromFile.width(), fromFile.height()), 160);
+
+    // The photo is indexed again meanwhile with another thumbnail; the days view comes
+    // and goes, and the same search shows the new one.
+    ASSERT_TRUE(storeThumbnail("f2.jpg", Qt::blue));
+    mWindow->btChart->click();
+    ASSERT_TRUE(mWindow->mChronological);
+    mWindow->btFolders->click();
+    ASSERT_FALSE(mWindow->mChronological);
+    child<QPushButton>("btCloseFExif")->click();
+    search();
+    ASSERT_EQ(mWindow->FindResults->count(), 2);
+    EXPECT_GT(pixelsOf(1, blue), 100);
+    EXPECT_EQ(pixelsOf(1, red), 0);
+    // Drawing read the catalogue and wrote nothing to it or to the photos.
+    QSqlQuery q(mWindow->catalogue().database());
+    ASSERT_TRUE(q.exec("SELECT file, length(thumb) FROM AuxThumb ORDER BY file"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + u':' + QString::number(q.value(1).toInt() > 0);
+    EXPECT_EQ(rows, QStringList({"f1.jpg:0", "f2.jpg:1", "f3.jpg:0"}));
+    EXPECT_EQ(QFileInfo(path("fotos/f2.jpg")).size(), 1);
 }
 
 TEST_F(SearchInMainWindowTest, ChronologicalModeSwitchesOnAndOff)
