@@ -219,6 +219,7 @@ public:
     void btStartFindClick();
     void IVThumbFExifImageSelect(const QString& file);
     void BuildChronology();
+    void EnsureChronology();
     void btChartClick();
     void MarkCalendarDays();
     void ShowPhotosOfDay(const QString& day);
@@ -227,6 +228,7 @@ public:
     search::FindExifResults* FindResults = nullptr;
     ThumbView* IVThumbFExif = nullptr;
     search::DiskSearchRun* mDiskSearch = nullptr;
+    // Made by EnsureChronology on the first switch to the days.
     search::DayChart* mChronoChart = nullptr;
     search::CalendarPanel* mChronoCalendars = nullptr;
     search::ChronologyView* mChronology = nullptr;

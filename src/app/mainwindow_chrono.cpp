@@ -22,6 +22,21 @@ namespace vevez {
 
 void TFMain::BuildChronology()
 {
+    // The chart, the calendars and what lists a day are made the first time they are
+    // wanted: three month grids are a good part of making the window, and most
+    // sessions never switch to the days.
+    connect(btChart, &QToolButton::clicked, this, &TFMain::btChartClick);
+    connect(btFolders, &QToolButton::clicked, this, &TFMain::btChartClick);
+    connect(mnuVerCronolog, &QAction::triggered, this, &TFMain::btChartClick);
+    for (QObject* control : {static_cast<QObject*>(btChart), static_cast<QObject*>(btFolders),
+                             static_cast<QObject*>(mnuVerCronolog)})
+        MarkCommandReady(control);
+}
+
+void TFMain::EnsureChronology()
+{
+    if (mChronology)
+        return;
     auto put = [](QWidget* holder, QWidget* content, const char* name) {
         content->setObjectName(QLatin1String(name));
         if (!holder->layout())
@@ -39,9 +54,6 @@ void TFMain::BuildChronology()
     connect(btPreviousChart, &QToolButton::clicked, mChronology,
             &search::ChronologyView::loadNewer);
     connect(btNextChart, &QToolButton::clicked, mChronology, &search::ChronologyView::loadOlder);
-    connect(btChart, &QToolButton::clicked, this, &TFMain::btChartClick);
-    connect(btFolders, &QToolButton::clicked, this, &TFMain::btChartClick);
-    connect(mnuVerCronolog, &QAction::triggered, this, &TFMain::btChartClick);
 
     connect(mChronology, &search::ChronologyView::dayListingStarted, this, [this](int total) {
         mCurrentThumb = -1;
@@ -67,18 +79,18 @@ void TFMain::BuildChronology()
                         button->setEnabled(any);
                 PanelButtonsChart->show();
             });
-    for (QObject* control : {static_cast<QObject*>(btChart), static_cast<QObject*>(btFolders),
-                             static_cast<QObject*>(mnuVerCronolog)})
-        MarkCommandReady(control);
 }
 
 void TFMain::MarkCalendarDays()
 {
-    mChronology->markCalendarDays();
+    // Calendars not made yet are marked when they are.
+    if (mChronology)
+        mChronology->markCalendarDays();
 }
 
 void TFMain::ShowPhotosOfDay(const QString& day)
 {
+    EnsureChronology();
     mChronology->showPhotosOfDay(day);
 }
 
@@ -110,6 +122,7 @@ void TFMain::btChartClick()
     PanelShare->hide();
     PanelTitThumbs->show();
     mCurrentListing->show(ViewKind::Chronology, QString());
+    EnsureChronology();
     mChronology->reload();
 }
 

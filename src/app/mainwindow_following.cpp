@@ -10,6 +10,7 @@
 #include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "catalogue/actaux/tfactaux.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/pathfollow.h"
 #include "core/settings.h"
 #include "core/utils.h"
@@ -19,13 +20,17 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace vevez {
 
@@ -229,35 +234,78 @@ void Following::overflowed()
         mRefresh->start();
 }
 
-void Following::watchCatalogueFolders()
+namespace {
+
+// The outermost of the folders that exist, each once: watched with everything below them.
+QStringList OutermostFolders(QStringList folders)
 {
-    ChangeNotifier* notifier = m.ChangedFolder;
-    if (!notifier || !notifier->isValid() || !m.catalogue().isOpen())
-        return;
-    QStringList folders{m.mStartFolder, m.mMusicFolder, m.mCurrentFolder};
-    QSqlQuery query = RunQuery(m.catalogue().database(),
-                               QStringLiteral("SELECT DISTINCT path FROM AuxThumb UNION "
-                                              "SELECT DISTINCT path FROM Favoritas UNION "
-                                              "SELECT DISTINCT path FROM FavoritasMusic"));
-    while (query.next())
-        folders << query.value(0).toString();
-    // Sorted, a folder comes right after the folders it lies in: only the outermost of
-    // each family is watched (with everything below it).
     folders.removeAll(QString());
     for (QString& folder : folders)
         folder = NormalFolderPath(folder);
+    // Sorted, a folder comes right after the folders it lies in.
     folders.sort();
-    QString outer;
+    QStringList outermost;
     for (const QString& folder : std::as_const(folders)) {
+        const QString& outer = outermost.isEmpty() ? QString() : outermost.last();
         if (!outer.isEmpty() &&
             (folder == outer || folder.startsWith(WithTrailingBackslash(outer))))
             continue;
         // A folder on a disk that is not connected is simply not watched.
-        if (!QFileInfo(folder).isDir())
-            continue;
-        outer = folder;
-        notifier->watchTree(folder);
+        if (QFileInfo(folder).isDir())
+            outermost << folder;
     }
+    return outermost;
+}
+
+// The folders of the photos, favourites and music favourites in the catalogue. The
+// photo index is walked folder to folder along its key instead of row by row.
+QStringList CatalogueFolders(const QString& source)
+{
+    QStringList folders;
+    const QString name =
+        QStringLiteral("vevez-folders-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
+    {
+        QString error;
+        QSqlDatabase db = OpenReadingConnection(source, name, &error);
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!db.isOpen() ||
+            !query.exec(QStringLiteral(
+                "WITH RECURSIVE f(path) AS (SELECT min(path) FROM AuxThumb UNION ALL "
+                "SELECT (SELECT min(path) FROM AuxThumb WHERE path > f.path) FROM f "
+                "WHERE f.path IS NOT NULL) "
+                "SELECT path FROM f WHERE path IS NOT NULL UNION "
+                "SELECT DISTINCT path FROM Favoritas UNION "
+                "SELECT DISTINCT path FROM FavoritasMusic")))
+            qWarning("Catalogue folders not read: %s",
+                     qPrintable(db.isOpen() ? query.lastError().text() : error));
+        while (query.next())
+            folders << query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return folders;
+}
+
+} // namespace
+
+void Following::watchCatalogueFolders()
+{
+    if (!m.ChangedFolder || !m.ChangedFolder->isValid() || !m.catalogue().isOpen())
+        return;
+    // Over a large catalogue the folders take a while to read and look at: that is done
+    // on a worker with a connection of its own, and only the watching here.
+    const QString source = m.catalogue().database().connectionName();
+    const QStringList known{m.mStartFolder, m.mMusicFolder, m.mCurrentFolder};
+    auto* watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (ChangeNotifier* notifier = m.ChangedFolder; notifier && notifier->isValid()) {
+            for (const QString& folder : watcher->result())
+                notifier->watchTree(folder);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [source, known] { return OutermostFolders(known + CatalogueFolders(source)); }));
 }
 
 void Following::ShellTreeEdited(const QString& from, const QString& to)

@@ -15,9 +15,13 @@
 #include "translations.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -107,6 +111,20 @@ void CloseModalWindows()
     }
 }
 
+// The list of the system's fonts, and the picture readers (plug-ins, all loaded the first
+// time a picture of unknown kind is read, which the style's first icon does) are made
+// ready on the side while the window is built, instead of on its way to the screen.
+void LoadFontsAndPictureReadersAside()
+{
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+    QThreadPool::globalInstance()->start([] {
+        QByteArray unknown("?");
+        QBuffer buffer(&unknown);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader(&buffer).format();
+    });
+}
+
 } // namespace
 
 int RunVevez(int& argc, char** argv)
@@ -117,6 +135,7 @@ int RunVevez(int& argc, char** argv)
 
     PrepareWebEngine();
     QApplication app(argc, argv);
+    LoadFontsAndPictureReadersAside();
     QApplication::setApplicationName(QStringLiteral("Vevez"));
     QApplication::setApplicationVersion(QStringLiteral(VEVEZ_VERSION));
     QApplication::setWindowIcon(ProgramIcon());
