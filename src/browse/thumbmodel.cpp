@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtConcurrent>
 
 namespace vevez {
 
@@ -214,6 +215,38 @@ void ThumbModel::setCacheBytes(qint64 bytes)
     mCache.setMaxCost(std::max<qint64>(bytes, 1));
 }
 
+QImage ThumbModel::decoded(const QByteArray& bytes, const QSize& box) const
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false); // stored thumbnails are already upright
+    const QSize stored = reader.size();
+    const bool smooth = mScaler.target<QImage (*)(const QImage&, const QSize&)>() &&
+                        *mScaler.target<QImage (*)(const QImage&, const QSize&)>() == &smoothScale;
+    if (smooth && stored.isValid() &&
+        (stored.width() > box.width() || stored.height() > box.height())) {
+        // The JPEG decoder reduces by halves while it decodes, then scales smoothly to
+        // the box: the same picture as decoding whole and scaling, in a fraction of the
+        // time, which a screen of cells pays on every scroll.
+        reader.setScaledSize(stored.scaled(box, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
+QImage ThumbModel::fitted(const QImage& source, const QSize& box) const
+{
+    if (source.isNull())
+        return {};
+    QImage scaled = mScaler(source, box);
+    if (scaled.format() != QImage::Format_RGB32 &&
+        scaled.format() != QImage::Format_ARGB32_Premultiplied)
+        scaled = scaled.convertToFormat(
+            scaled.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return scaled;
+}
+
 QImage ThumbModel::picture(int row, const QSize& box) const
 {
     if (row < 0 || row >= mCells.size() || box.isEmpty())
@@ -221,40 +254,54 @@ QImage ThumbModel::picture(int row, const QSize& box) const
     const Key key{mIds.at(row), box.width(), box.height()};
     if (const QImage* hit = mCache.object(key))
         return *hit;
-
     QImage source = mFresh.take(key.id);
     if (source.isNull()) {
         const QByteArray bytes = jpeg(row);
         if (bytes.isEmpty())
             return {};
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setAutoTransform(false); // stored thumbnails are already upright
-        const QSize stored = reader.size();
-        const bool smooth =
-            mScaler.target<QImage (*)(const QImage&, const QSize&)>() &&
-            *mScaler.target<QImage (*)(const QImage&, const QSize&)>() == &smoothScale;
-        if (smooth && stored.isValid() &&
-            (stored.width() > box.width() || stored.height() > box.height())) {
-            // The JPEG decoder reduces by halves while it decodes, then scales smoothly
-            // to the box: the same picture as decoding whole and scaling, in a fraction
-            // of the time, which a screen of cells pays on every scroll.
-            reader.setScaledSize(stored.scaled(box, Qt::KeepAspectRatio));
-        }
-        source = reader.read();
         ++mDecodes;
-        if (source.isNull())
-            return {};
+        source = decoded(bytes, box);
     }
-    QImage scaled = mScaler(source, box);
-    if (scaled.format() != QImage::Format_RGB32 &&
-        scaled.format() != QImage::Format_ARGB32_Premultiplied)
-        scaled = scaled.convertToFormat(
-            scaled.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    mCache.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes()));
+    const QImage scaled = fitted(source, box);
+    if (!scaled.isNull())
+        mCache.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes()));
     return scaled;
+}
+
+void ThumbModel::prepare(const QList<std::pair<int, QSize>>& cells) const
+{
+    struct Job
+    {
+        Key key;
+        QByteArray bytes;
+        QImage picture;
+    };
+    std::vector<Job> jobs;
+    for (const auto& [row, box] : cells) {
+        if (row < 0 || row >= mCells.size() || box.isEmpty())
+            continue;
+        const Key key{mIds.at(row), box.width(), box.height()};
+        if (mCache.contains(key) || mFresh.contains(key.id))
+            continue;
+        // The bytes are read here: the source may use this thread's connection.
+        QByteArray bytes = jpeg(row);
+        if (!bytes.isEmpty())
+            jobs.push_back({key, std::move(bytes), {}});
+    }
+    if (jobs.size() < 2)
+        return; // drawing decodes it as well
+    // Only the decoding is shared out: a resampling filter spreads its own work.
+    QtConcurrent::blockingMap(jobs, [this](Job& job) {
+        job.picture = decoded(job.bytes, QSize(job.key.width, job.key.height));
+    });
+    for (Job& job : jobs) {
+        ++mDecodes;
+        QImage scaled = fitted(job.picture, QSize(job.key.width, job.key.height));
+        if (scaled.isNull())
+            continue;
+        const qsizetype cost = std::max<qsizetype>(1, scaled.sizeInBytes());
+        mCache.insert(job.key, new QImage(std::move(scaled)), cost);
+    }
 }
 
 } // namespace vevez

@@ -57,6 +57,9 @@ public:
     // The cell's picture fitted into the box; null for an empty cell. Decodes on a
     // cache miss.
     QImage picture(int row, const QSize& box) const;
+    // Decodes the pictures of these cells (row, box) that are not at hand yet, on all
+    // cores, so that drawing a screen of them finds them ready.
+    void prepare(const QList<std::pair<int, QSize>>& cells) const;
 
     // Where a cell with a sourceKey and no bytes gets its thumbnail when it is drawn;
     // the bytes are not kept in the cell. Cells of a long search thus cost their names
@@ -90,6 +93,11 @@ private:
     }
 
     quint64 store(const ThumbCell& cell, ThumbCell* stored);
+    // The JPEG bytes decoded for the box (reduced while decoding where the scaler allows);
+    // safe on any thread.
+    QImage decoded(const QByteArray& bytes, const QSize& box) const;
+    // The picture scaled into the box by the scaler, in a format ready to draw.
+    QImage fitted(const QImage& source, const QSize& box) const;
 
     QList<ThumbCell> mCells;
     QList<quint64> mIds;

@@ -258,8 +258,42 @@ QList<int> ThumbView::selectedRows() const
     return rows;
 }
 
+void ThumbView::prepareCellsIn(const QRect& area)
+{
+    const int rows = mModel->rowCount();
+    if (rows == 0 || area.isEmpty())
+        return;
+    // Cells run left to right, then down: the first one reaching into the area is found
+    // by halves, the rest follow until one starts below it.
+    int low = 0;
+    int high = rows;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const QRect rect = visualRect(mModel->index(middle));
+        if (rect.isValid() && rect.bottom() < area.top())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    QList<std::pair<int, QSize>> cells;
+    const QFontMetrics metrics = fontMetrics();
+    for (int row = low; row < rows; ++row) {
+        const QModelIndex index = mModel->index(row);
+        const QRect rect = visualRect(index);
+        if (!rect.isValid() || rect.top() > area.bottom())
+            break;
+        if (!rect.intersects(area) || index.data(ThumbModel::UnreadableNameRole).toBool())
+            continue;
+        const bool top = !index.data(ThumbModel::TopTextRole).toString().isEmpty();
+        cells.append({row, mDelegate->pictureRect(rect, metrics, top).size()});
+    }
+    mModel->prepare(cells);
+}
+
 void ThumbView::paintEvent(QPaintEvent* event)
 {
+    // A screen of new cells is decoded on both cores before they are drawn one by one.
+    prepareCellsIn(event->rect());
     QListView::paintEvent(event);
     // The end-to-end timing counts a listing as shown at the first paint that holds all
     // its cells.

@@ -79,6 +79,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void prepareCellsIn(const QRect& area);
+
     ThumbModel* mModel;
     ThumbDelegate* mDelegate;
     QString mFilterName;

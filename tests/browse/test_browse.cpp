@@ -8,6 +8,7 @@
 #include "support/tempdir.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
@@ -691,6 +692,58 @@ TEST(ThumbModelCache, DecodedPicturesStayWithinTheByteLimit)
     // An empty cell draws nothing and decodes nothing.
     model.append({ThumbCell{}});
     EXPECT_TRUE(model.picture(2000, box).isNull());
+}
+
+// A screen of cells decoded ahead on both cores is what drawing them one by one gives,
+// and drawing them then decodes nothing more. Cells whose bytes come from the model's
+// source are read once each.
+TEST(ThumbModelCache, CellsPreparedAheadDrawTheSamePictures)
+{
+    auto jpegOf = [](int shade, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(shade, 255 - shade, (shade * 7) % 256));
+        for (int y = 0; y < size.height(); y += 9)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb(x % 256, y % 256, shade));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return jpeg;
+    };
+    for (const char* filter : {"", "rfBicubic"}) {
+        SCOPED_TRACE(filter);
+        ThumbModel ahead;
+        ThumbModel plain;
+        QHash<qint64, int> reads;
+        ahead.setJpegSource([&](const ThumbCell& cell) {
+            ++reads[cell.sourceKey];
+            return jpegOf(int(cell.sourceKey), {300, 200});
+        });
+        ahead.setScaler(ThumbScalerFor(QLatin1String(filter)));
+        plain.setScaler(ThumbScalerFor(QLatin1String(filter)));
+        QList<ThumbCell> fromSource(12);
+        QList<ThumbCell> withBytes(12);
+        for (int i = 0; i < 12; ++i) {
+            fromSource[i].sourceKey = i + 1;
+            withBytes[i].jpeg = jpegOf(i + 1, {300, 200});
+        }
+        fromSource.append(ThumbCell{}); // nothing to draw
+        ahead.append(fromSource);
+        plain.append(withBytes);
+        QList<std::pair<int, QSize>> screen;
+        for (int row = 0; row <= 12; ++row)
+            screen.append({row, row % 2 ? QSize(120, 120) : QSize(90, 70)});
+        ahead.prepare(screen);
+        EXPECT_EQ(ahead.decodes(), 12);
+        for (int row = 0; row < 12; ++row) {
+            const QSize box = screen[row].second;
+            EXPECT_EQ(ahead.picture(row, box), plain.picture(row, box)) << row;
+            EXPECT_EQ(reads.value(row + 1), 1) << row;
+        }
+        EXPECT_TRUE(ahead.picture(12, {90, 70}).isNull());
+        EXPECT_EQ(ahead.decodes(), 12);
+    }
 }
 
 } // namespace
