@@ -257,17 +257,25 @@ bool BuildExifWhereClause(const SearchPairs& pairs, SqlCondition* condition, QSt
         const QString column = ColumnName(i);
         const QString name = PropertyName(i);
         switch (CatalogueKindOf(i)) {
-        case CatalogueKind::Text:
+        case CatalogueKind::Text: {
             if (pair.initial.isEmpty())
                 break;
-            append(QStringLiteral("((upper(%1) like ? escape '\\') or (upper(%1) like ? "
-                                  "escape '\\'))")
-                       .arg(column));
-            values << QString(EscapeLike(pair.initial.toUpper()) + u'%')
-                   << QString(
-                          EscapeLike((pair.final.isEmpty() ? pair.initial : pair.final).toUpper()) +
-                          u'%');
+            const QString initial = EscapeLike(pair.initial.toUpper()) + u'%';
+            const QString final =
+                EscapeLike((pair.final.isEmpty() ? pair.initial : pair.final).toUpper()) + u'%';
+            // The same start twice is looked for once: every row of the index is tested,
+            // and the second test would only repeat the first.
+            if (final == initial) {
+                append(QStringLiteral("(upper(%1) like ? escape '\\')").arg(column));
+                values << initial;
+            } else {
+                append(QStringLiteral("((upper(%1) like ? escape '\\') or (upper(%1) like ? "
+                                      "escape '\\'))")
+                           .arg(column));
+                values << initial << final;
+            }
             break;
+        }
         case CatalogueKind::Integer: {
             qint64 low = 0;
             qint64 high = 0;

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressDialog>

@@ -8,8 +8,8 @@
 #include "support/tempdir.h"
 
 #include <QBuffer>
-#include <QHash>
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QtEndian>
