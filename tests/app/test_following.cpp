@@ -249,6 +249,38 @@ TEST_F(FollowingTest, VevezsOwnChangesAreNotProcessedTwice)
     EXPECT_TRUE(QFileInfo(f("Verão/old.jpg")).exists());
 }
 
+// The folders the catalogue refers to are read aside at the deferred start: at the next
+// start a folder of the index outside the one shown is watched, and a photo renamed there
+// by another program is followed in the catalogue.
+TEST_F(FollowingTest, TheCatalogueFoldersAreWatchedFromTheNextStart)
+{
+    const QString other = path(QStringLiteral("Fotos2"));
+    ASSERT_FALSE(w().ChangedFolder->isWatched(other));
+    mWindow->mSystemShutdown = true;
+    mWindow->close();
+    mWindow.reset();
+
+    mWindow = std::make_unique<TFMain>(path(QStringLiteral("home")));
+    QString error;
+    ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
+    mWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+    ASSERT_TRUE(WaitFor([this] { return cells() == 2 && !w().mListingBusy; }));
+    EXPECT_TRUE(WaitFor([&] { return w().ChangedFolder->isWatched(other); }));
+    // The favourites page comes and goes meanwhile.
+    w().PagC->setCurrentWidget(w().TSFav);
+    w().PagC->setCurrentWidget(w().TSPastas);
+
+    ASSERT_TRUE(Move(other + QStringLiteral("/IMG_2.jpg"), other + QStringLiteral("/Mar.jpg")));
+    EXPECT_TRUE(WaitFor([&] {
+        return rows(QStringLiteral("AuxThumb")).contains(QStringLiteral("~/Fotos2|Mar.jpg"));
+    })) << rows(QStringLiteral("AuxThumb")).join(u',').toStdString();
+    EXPECT_FALSE(rows(QStringLiteral("AuxThumb")).contains(QStringLiteral("~/Fotos2|IMG_2.jpg")));
+    EXPECT_TRUE(rows(QStringLiteral("Favoritas")).contains(QStringLiteral("~/Fotos2|Mar.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/Mar.jpg")));
+    EXPECT_TRUE(mShown.isEmpty()) << mShown.join(u'\n').toStdString();
+}
+
 TEST_F(FollowingTest, LinkRepairFromTheMenu)
 {
     // Favourites whose photos were moved while Vevez was not looking.
