@@ -35,12 +35,6 @@ using namespace vevez;
 
 namespace {
 
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer clock;
@@ -81,7 +75,7 @@ protected:
                 return QMessageBox::No;
             });
         mFolder = path("Fotos");
-        mPhoto = write("Fotos/IMG_0001.jpg", Fixture("Reagan.jpg"));
+        mPhoto = write("Fotos/IMG_0001.jpg", FixtureBytes("Reagan.jpg"));
         write("home/VEVEZ.INI",
               QStringLiteral("[Path]\nBaseDir=%1\n[StartUp]\nTips=OFF\n").arg(mFolder).toUtf8());
         SetEditorSaveChooser([this](const QString& folder, const QString& proposed,

@@ -35,12 +35,6 @@ using namespace vevez;
 
 namespace {
 
-QByteArray FixtureBytes(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms = 20000)
 {
     QElapsedTimer clock;

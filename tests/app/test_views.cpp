@@ -44,12 +44,6 @@ using namespace vevez;
 
 namespace {
 
-QByteArray FixtureBytes(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 // Answers the next folder dialog with the folder, as the user would pick it.
 void AnswerFolderDialog(const QString& folder)
 {

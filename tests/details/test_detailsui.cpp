@@ -34,12 +34,6 @@ void EnsureApplication()
     (void)app;
 }
 
-QByteArray FixtureBytes(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms = 20000)
 {
     QElapsedTimer clock;

@@ -22,12 +22,6 @@ using namespace vevez;
 
 namespace {
 
-QByteArray FixtureBytes(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 class FileOpsTest : public TempDirTest
 {
 protected:

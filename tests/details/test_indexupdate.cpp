@@ -16,12 +16,6 @@ using namespace vevez;
 
 namespace {
 
-QByteArray FixtureBytes(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 void EnsureApplication()
 {
     static int argc = 1;

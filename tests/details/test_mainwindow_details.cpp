@@ -41,12 +41,6 @@ void EnsureApplication()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-QByteArray FixtureBytes(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer clock;

@@ -39,12 +39,6 @@ using namespace vevez::devices;
 
 namespace {
 
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 class DevicesJourneyTest : public TempDirTest
 {
 protected:
@@ -57,7 +51,7 @@ protected:
                 return buttons.testFlag(QMessageBox::Yes) ? mAnswer : QMessageBox::Ok;
             });
         SetImportExplorer([this](const QString& folder) { mExplored << folder; });
-        mPhoto = Fixture("Reagan.jpg");
+        mPhoto = FixtureBytes("Reagan.jpg");
         ASSERT_FALSE(mPhoto.isEmpty());
         write(QStringLiteral("Fotos/antiga.jpg"), mPhoto);
         write(QStringLiteral("home/VEVEZ.INI"),

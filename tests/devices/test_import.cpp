@@ -20,12 +20,6 @@ using namespace vevez::devices;
 
 namespace {
 
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 void EnsureApp()
 {
     if (!QCoreApplication::instance()) {
@@ -105,7 +99,7 @@ protected:
 
 TEST_F(ImportFilesTest, CopiesNeverOverwriteAndMaskNamesSkipVanishedFiles)
 {
-    const QByteArray photo = Fixture("Reagan.jpg");
+    const QByteArray photo = FixtureBytes("Reagan.jpg");
     ASSERT_FALSE(photo.isEmpty());
     const QString dest = path(QStringLiteral("dest"));
     write(QStringLiteral("dest/IMG_0001.JPG"), "older photo");
@@ -198,7 +192,7 @@ TEST_F(ImportFilesTest, AFailingSourceOrDestinationLeavesNoPartialFile)
 
 TEST_F(ImportFilesTest, ScanFindsPhotosInSubfoldersNotHiddenOnesAndMakesThumbnails)
 {
-    const QByteArray photo = Fixture("Reagan.jpg");
+    const QByteArray photo = FixtureBytes("Reagan.jpg");
     write(QStringLiteral("card/DCIM/100/IMG_1.JPG"), photo);
     write(QStringLiteral("card/DCIM/101/IMG_2.jpg"), photo);
     write(QStringLiteral("card/.hidden.jpg"), photo);
@@ -296,7 +290,7 @@ TEST(StorageWatch, MountIsReportedWhenItHappens)
 // libgphoto2's "directory" driver shows a folder as a camera's memory.
 TEST_F(ImportFilesTest, CameraSourceWalksAndReadsThroughLibgphoto2)
 {
-    const QByteArray photo = Fixture("Reagan.jpg");
+    const QByteArray photo = FixtureBytes("Reagan.jpg");
     write(QStringLiteral("cam/DCIM/100/IMG_1.JPG"), photo);
     write(QStringLiteral("cam/DCIM/100/clip.avi"), "x");
     CameraImport import;

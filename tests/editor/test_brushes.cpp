@@ -27,12 +27,6 @@ using namespace vevez::editor;
 
 namespace {
 
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 // A mouse event on the view at a picture point.
 void Mouse(EditView* view, QEvent::Type type, const QPointF& picturePoint,
            Qt::MouseButton button = Qt::LeftButton)
@@ -52,7 +46,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        const QString photo = write("fotos/IMG_0001.JPG", Fixture("Reagan.jpg"));
+        const QString photo = write("fotos/IMG_0001.JPG", FixtureBytes("Reagan.jpg"));
         write("home/VEVEZ.INI", "[Sizes]\nViewActualSize=No\n");
         EditorServices services;
         services.spillFolder = path("home");

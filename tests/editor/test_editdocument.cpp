@@ -35,12 +35,6 @@ int ValueOf(const EditDocument& doc)
     return qRed(doc.image().pixel(0, 0));
 }
 
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 // Every EXIF, IPTC and XMP value of a file, by key (thumbnail bytes left out).
 std::map<std::string, std::string> Tags(const QString& file)
 {
@@ -282,7 +276,7 @@ TEST_F(PhotoSaveTest, JpegKeepsEveryTagButTheOnesTheEditChanges)
     // A Nikon photo with IPTC and XMP, and a Canon one whose maker notes hold offsets.
     for (const char* fixture : {"Reagan.jpg", "canon_hdr_NO.jpg"}) {
         SCOPED_TRACE(fixture);
-        const QString original = write(QStringLiteral("IMG_0001.JPG"), Fixture(fixture));
+        const QString original = write(QStringLiteral("IMG_0001.JPG"), FixtureBytes(fixture));
         const QByteArray before = read(original);
         const QImage picture = QImageReader(original).read();
         ASSERT_FALSE(picture.isNull());
@@ -344,7 +338,7 @@ TEST_F(PhotoSaveTest, JpegKeepsEveryTagButTheOnesTheEditChanges)
 
 TEST_F(PhotoSaveTest, FormatsWithoutMetadataAreSavedWithANote)
 {
-    const QString original = write("foto.jpg", Fixture("Reagan.jpg"));
+    const QString original = write("foto.jpg", FixtureBytes("Reagan.jpg"));
     const QImage picture = Solid(128, {40, 30});
     for (const char* name : {"a.bmp", "a.png", "a.tif", "a.ppm", "a.pdf", "a.webp", "a.ico",
                              "a.gif", "a.pcx", "a.tga", "a.jp2", "a.j2k", "a.eps"}) {
@@ -365,7 +359,7 @@ TEST_F(PhotoSaveTest, FormatsWithoutMetadataAreSavedWithANote)
 
 TEST_F(PhotoSaveTest, AnUnwritableFolderLeavesNothing)
 {
-    const QString original = write("foto.jpg", Fixture("Reagan.jpg"));
+    const QString original = write("foto.jpg", FixtureBytes("Reagan.jpg"));
     SaveSettings settings;
     const SaveOutcome outcome = SaveEditedPhoto(Solid(1), path("nao/existe/x.jpg"), settings,
                                                 original, "Vevez", QDateTime());
@@ -379,7 +373,7 @@ class PhotoSaveDiskFull : public FullDiskTest
 
 TEST_F(PhotoSaveDiskFull, AFullDiskLeavesTheOriginalAndNoPartialFile)
 {
-    const QString original = put("foto.jpg", Fixture("Reagan.jpg"));
+    const QString original = put("foto.jpg", FixtureBytes("Reagan.jpg"));
     const QByteArray before = read(original);
     fill();
     SaveSettings settings;

@@ -24,12 +24,6 @@ using namespace vevez::editor;
 
 namespace {
 
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 QImage Rgb(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
@@ -43,7 +37,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        mPhoto = write("fotos/IMG_0001.JPG", Fixture("Reagan.jpg"));
+        mPhoto = write("fotos/IMG_0001.JPG", FixtureBytes("Reagan.jpg"));
         write("home/VEVEZ.INI", "[Sizes]\nViewActualSize=Yes\n");
         EditorServices services;
         services.spillFolder = path("home");
@@ -265,7 +259,7 @@ TEST_F(EditorCurvesTest, CurveFilesThroughTheOptionsMenu)
 
 TEST_F(EditorCurvesTest, AnotherPhotoStartsWithStraightCurvesAndNoChange)
 {
-    const QString second = write("fotos/IMG_0002.JPG", Fixture("Reagan.jpg"));
+    const QString second = write("fotos/IMG_0002.JPG", FixtureBytes("Reagan.jpg"));
     w().FileList = {mPhoto, second};
     trigger("Gamma1");
     ASSERT_TRUE(w().changed());

@@ -29,12 +29,6 @@ using namespace vevez::editor;
 
 namespace {
 
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 // The same pixels, whatever the formats (opaque ones) and colour spaces tagged on them.
 bool SamePixels(const QImage& a, const QImage& b)
 {
@@ -64,7 +58,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
-        mPhoto = write("fotos/IMG_0001.JPG", Fixture("Reagan.jpg"));
+        mPhoto = write("fotos/IMG_0001.JPG", FixtureBytes("Reagan.jpg"));
         write("home/VEVEZ.INI", "[Sizes]\nViewActualSize=No\n");
         makeWindow({});
     }
@@ -289,7 +283,7 @@ TEST_F(EditorLayersTest, LayerFilesThatCannotBeReadAddNothing)
     EXPECT_FALSE(w().PBar->isVisible());
 
     // A picture with transparency comes in whole, at the top-left, ready to be moved.
-    mLayerFile = write("fotos/logo.png", Fixture("ReaganSmallPng.png"));
+    mLayerFile = write("fotos/logo.png", FixtureBytes("ReaganSmallPng.png"));
     w().btLayerFile->click();
     EXPECT_EQ(mErrors.size(), 3);
     ASSERT_EQ(doc().layerCount(), 2);

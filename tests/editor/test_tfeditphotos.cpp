@@ -25,23 +25,13 @@
 using namespace vevez;
 using namespace vevez::editor;
 
-namespace {
-
-QByteArray Fixture(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
-} // namespace
-
 class EditorWindowTest : public TempDirTest
 {
 protected:
     void SetUp() override
     {
         EnsureApplication();
-        mPhoto = write("fotos/IMG_0001.JPG", Fixture("Reagan.jpg"));
+        mPhoto = write("fotos/IMG_0001.JPG", FixtureBytes("Reagan.jpg"));
         write("home/VEVEZ.INI", "[Sizes]\nViewActualSize=No\n");
         makeWindow(mPhoto);
         ASSERT_FALSE(w().document().image().isNull());

@@ -44,12 +44,6 @@ bool WaitFor(const std::function<bool()>& done, int ms = 30000)
     return done();
 }
 
-QByteArray FixtureBytes(const char* name)
-{
-    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 // Runs the command; when its modal dialog of type T is up, `use` works it (and closes it).
 template <typename T>
 bool WorkDialog(const std::function<void()>& command, const std::function<void(T&)>& use)

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+// The bytes of one of the shared camera files (empty when it cannot be read).
+inline QByteArray FixtureBytes(const char* name)
+{
+    QFile in(QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 // A temporary folder for one test, with small helpers to make and read files in it.
 class TempDirTest : public ::testing::Test
 {
