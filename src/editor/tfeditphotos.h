@@ -170,6 +170,8 @@ public:
             *mnuDelLayer = nullptr, *mnuMergeLayers = nullptr;
     // Puts the working view into dragging the current layer ("Mover camada").
     void selectMoveLayerTool();
+    // A new layer on top of the others, made current and ready to be dragged.
+    void addLayerToMove(const Layer& layer);
 
 public slots:
     void btUndoClick();

@@ -331,6 +331,17 @@ void TFEditPhotos::SelectLayer(int index)
     RefreshSizeFields();
 }
 
+void TFEditPhotos::addLayerToMove(const Layer& layer)
+{
+    SelectLayer(mDoc->addLayer(layer));
+    showWorkingImage();
+    selectMoveLayerTool();
+    ShowLayerProperties();
+    RebuildLayerGrid();
+    // Saving waits for the layers to be merged.
+    setSavingEnabled(false);
+}
+
 void TFEditPhotos::selectMoveLayerTool()
 {
     mBrushes->SelectTool(mBrushes->ToolButton_MoveLayer); // shown pressed in "Pincéis"
@@ -357,12 +368,7 @@ void TFEditPhotos::mnuDuplLayerClick()
     Layer layer;
     layer.image = WithAlpha(photo); // the photo layer, whichever layer is current
     layer.name = QStringLiteral("Camada %1").arg(mDoc->layerCount());
-    SelectLayer(mDoc->addLayer(layer));
-    showWorkingImage();
-    selectMoveLayerTool();
-    ShowLayerProperties();
-    RebuildLayerGrid();
-    setSavingEnabled(false);
+    addLayerToMove(layer);
 }
 
 void TFEditPhotos::mnuLayerEmptyClick()
@@ -445,12 +451,7 @@ void TFEditPhotos::addLayerFromFile(const QString& path)
     Layer layer;
     layer.image = picture;
     layer.name = info.fileName();
-    SelectLayer(mDoc->addLayer(layer));
-    showWorkingImage();
-    selectMoveLayerTool();
-    ShowLayerProperties();
-    RebuildLayerGrid();
-    setSavingEnabled(false);
+    addLayerToMove(layer);
 }
 
 void TFEditPhotos::mnuDelLayerClick()

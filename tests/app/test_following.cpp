@@ -72,14 +72,11 @@ protected:
               QStringLiteral("[Path]\nBaseDir=%1\nBaseDirMusic=%2\n[StartUp]\nTips=OFF\n")
                   .arg(mFolder, path(QStringLiteral("Musica")))
                   .toUtf8());
-        mWindow = std::make_unique<TFMain>(path(QStringLiteral("home")));
-        QString error;
-        ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
-        mWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
         // The deferred start lists the start folder and watches what the catalogue
         // refers to.
-        ASSERT_TRUE(WaitFor([this] { return cells() == 2 && !w().mListingBusy; }));
+        startWindow();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(w().ChangedFolder->isWatched(mFolder));
         mStar = AddFavouriteFolder(db(), FavouriteKind::Photos, QStringLiteral("Viagens"));
         ASSERT_GT(mStar, 0);
@@ -95,12 +92,28 @@ protected:
 
     void TearDown() override
     {
+        closeWindow();
+        SetMessageHook({});
+    }
+
+    // The main window on the home folder, once its deferred start has listed the start
+    // folder.
+    void startWindow()
+    {
+        mWindow = std::make_unique<TFMain>(path(QStringLiteral("home")));
+        QString error;
+        ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
+        mWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+        ASSERT_TRUE(WaitFor([this] { return cells() == 2 && !w().mListingBusy; }));
+    }
+    void closeWindow()
+    {
         if (mWindow) {
             mWindow->mSystemShutdown = true;
             mWindow->close();
         }
         mWindow.reset();
-        SetMessageHook({});
     }
 
     TFMain& w() { return *mWindow; }
@@ -250,16 +263,10 @@ TEST_F(FollowingTest, TheCatalogueFoldersAreWatchedFromTheNextStart)
 {
     const QString other = path(QStringLiteral("Fotos2"));
     ASSERT_FALSE(w().ChangedFolder->isWatched(other));
-    mWindow->mSystemShutdown = true;
-    mWindow->close();
-    mWindow.reset();
-
-    mWindow = std::make_unique<TFMain>(path(QStringLiteral("home")));
-    QString error;
-    ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
-    mWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
-    ASSERT_TRUE(WaitFor([this] { return cells() == 2 && !w().mListingBusy; }));
+    closeWindow();
+    startWindow();
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(WaitFor([&] { return w().ChangedFolder->isWatched(other); }));
     // The favourites page comes and goes meanwhile.
     w().PagC->setCurrentWidget(w().TSFav);
