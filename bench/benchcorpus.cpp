@@ -2,9 +2,11 @@
 
 #include "core/formats.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -13,6 +15,19 @@
 #include <vector>
 
 namespace vevez::bench {
+
+QByteArray SampleThumbnail(int width, int height, int quality)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, (x * y) & 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
 
 QByteArray ExifSegment(int index)
 {

@@ -12,6 +12,9 @@ namespace vevez::bench {
 // A minimal EXIF APP1 segment: Make, Model, DateTimeOriginal, like a camera writes.
 QByteArray ExifSegment(int index);
 
+// A catalogue thumbnail: a width x height gradient saved as JPEG at the quality given.
+QByteArray SampleThumbnail(int width, int height, int quality);
+
 // Writes count JPEGs of width x height named PREFIX_NNNNN.jpg into folder.
 bool MakeCorpus(const QString& folder, int count, int width, int height, const char* prefix);
 

@@ -32,10 +32,8 @@
 #include "search/paramtree.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QMainWindow>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -91,19 +89,6 @@ int PeerWindow(int& argc, char** argv)
 
 // --- the corpus ----------------------------------------------------------------------
 
-QByteArray SampleThumb()
-{
-    QImage image(260, 195, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x, y, (x * y) & 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 // 200 000 rows over ten years and thirty cameras; kHits of them of the camera searched
 // for, standing for files that exist (hard links to one small photo).
 bool MakeCatalogue(const QString& file, const QString& hitsFolder, const QString& hitSource)
@@ -123,7 +108,7 @@ bool MakeCatalogue(const QString& file, const QString& hitsFolder, const QString
         return false;
     }
     QSqlDatabase db = catalogue.database();
-    const QByteArray thumb = SampleThumb();
+    const QByteArray thumb = bench::SampleThumbnail(260, 195, 85);
     {
         Transaction transaction(db);
         QSqlQuery insert(db);

@@ -5,17 +5,16 @@
 //
 //   search_catalogue [catalogue file]   (a temporary file when none is given)
 
+#include "benchcorpus.h"
 #include "browse/thumbmodel.h"
 #include "catalogue/catalogue.h"
 #include "search/chronology.h"
 #include "search/paramtree.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -36,19 +35,6 @@ constexpr int kBusyDay = 500;
 const QDate kFirstDay(2010, 1, 1);
 const QString kBusyDate = QStringLiteral("2015-06-13");
 
-QByteArray sampleThumb()
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x, y, (x * y) & 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 80);
-    return bytes;
-}
-
 bool generate(const Catalogue& catalogue)
 {
     QSqlDatabase db = catalogue.database();
@@ -56,7 +42,7 @@ bool generate(const Catalogue& catalogue)
     if (count.exec(QStringLiteral("SELECT count(*) FROM AuxThumb")) && count.next() &&
         count.value(0).toInt() >= kRows)
         return true;
-    const QByteArray thumb = sampleThumb();
+    const QByteArray thumb = bench::SampleThumbnail(160, 120, 80);
     Transaction transaction(db);
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral(
