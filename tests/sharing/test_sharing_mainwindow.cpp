@@ -90,6 +90,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
         ASSERT_TRUE(QTest::qWaitFor([this] { return !mWindow->mFirstShowPending; }, 10000));
     }
+    // Opens the folder in the window and waits for its cells.
+    void listFolder(const QString& folder, int cells)
+    {
+        mWindow->OpenFolder(folder);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !mWindow->mListing->isRunning() &&
+                       mWindow->IVThumb->thumbModel()->rowCount() == cells;
+            },
+            15000));
+    }
     void closeWindow()
     {
         if (!mWindow)
@@ -98,8 +109,10 @@ protected:
         mWindow->close();
         mWindow.reset();
     }
+    // The mail settings of the loopback servers in the home folder, made if need be.
     void writeMailSettings(const QString& home)
     {
+        QDir().mkpath(home);
         const QString ini = QDir(home).filePath(QStringLiteral("VEVEZ.INI"));
         const QList<std::pair<const char*, QString>> values = {
             {"SMTPMail", QStringLiteral("ana@example.com")},
@@ -266,7 +279,6 @@ namespace {
 TEST_F(SharingWindowTest, TheMailCheckShowsTheNoticeAndOpensTheMailWindow)
 {
     const QString home = path(QStringLiteral("bruno"));
-    QDir().mkpath(home);
     writeMailSettings(home);
     WriteSetting(QDir(home).filePath(QStringLiteral("VEVEZ.INI")), QStringLiteral("CheckMail"),
                  QStringLiteral("Timer"), QStringLiteral("1"));
@@ -529,7 +541,6 @@ public:
 TEST_F(SharingWindowTest, PackingShowsItsProgressInTheStatusBar)
 {
     const QString home = path(QStringLiteral("ana"));
-    QDir().mkpath(home);
     writeMailSettings(home);
     const QString photos = path(QStringLiteral("fotos"));
     QDir().mkpath(photos);
@@ -545,10 +556,9 @@ TEST_F(SharingWindowTest, PackingShowsItsProgressInTheStatusBar)
 
     openWindow(home);
     TFMain& w = *mWindow;
-    w.OpenFolder(photos);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !w.mListing->isRunning() && w.IVThumb->thumbModel()->rowCount() == 1; },
-        15000));
+    listFolder(photos, 1);
+    if (HasFatalFailure())
+        return;
     w.IVThumb->selectAll();
     ShowCounter counter;
     w.PBar->hide();
@@ -579,7 +589,6 @@ TEST_F(SharingWindowTest, PackingShowsItsProgressInTheStatusBar)
 TEST_F(SharingWindowTest, TheMailWindowKeepsItsPlaceOnTheScreen)
 {
     const QString home = path(QStringLiteral("bruno"));
-    QDir().mkpath(home);
     writeMailSettings(home);
     const QString placement = QDir(home).filePath(QStringLiteral("quiramail.ini"));
     for (const auto& [key, value] : {std::pair{"Left", "5000"}, std::pair{"Top", "4000"},
@@ -658,7 +667,6 @@ QString Md5Of(const QString& file)
 TEST_F(SharingWindowTest, TheEditorSharesThePhotoItEdits)
 {
     const QString home = path(QStringLiteral("ana"));
-    QDir().mkpath(home);
     writeMailSettings(home);
     const QString photos = path(QStringLiteral("fotos"));
     QDir().mkpath(photos);
@@ -674,10 +682,9 @@ TEST_F(SharingWindowTest, TheEditorSharesThePhotoItEdits)
     });
     openWindow(home);
     TFMain& w = *mWindow;
-    w.OpenFolder(photos);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !w.mListing->isRunning() && w.IVThumb->thumbModel()->rowCount() == 1; },
-        15000));
+    listFolder(photos, 1);
+    if (HasFatalFailure())
+        return;
     w.IVThumb->selectionModel()->setCurrentIndex(w.IVThumb->thumbModel()->index(0),
                                                  QItemSelectionModel::ClearAndSelect);
 
