@@ -138,8 +138,6 @@ TEST_F(SharingWindowTest, PhotosSentFromOneHomeAreReadAndShownInTheOther)
 {
     const QString homeA = path(QStringLiteral("ana"));
     const QString homeB = path(QStringLiteral("bruno"));
-    QDir().mkpath(homeA);
-    QDir().mkpath(homeB);
     writeMailSettings(homeA);
     writeMailSettings(homeB);
     const QString photos = path(QStringLiteral("fotos d'Ana"));
