@@ -9,6 +9,7 @@
 #include "editor/hsvbox.h"
 #include "editor/redeye.h"
 #include "editor/tfeditphotos.h"
+#include "editorwindow.h"
 #include "support/tempdir.h"
 
 #include <QCheckBox>
@@ -50,16 +51,13 @@ protected:
         write("home/VEVEZ.INI", "[Sizes]\nViewActualSize=No\n");
         EditorServices services;
         services.spillFolder = path("home");
-        mWindow = std::make_unique<TFEditPhotos>(services);
-        mWindow->IniFileName = path("home/VEVEZ.INI");
-        mWindow->FileList = {photo};
-        mWindow->FileName = photo;
-        mWindow->setErrorReporter([this](const QString& text) { mMessages << text; });
-        mWindow->setQuestion([this](const QString& text, QMessageBox::StandardButtons) {
-            mMessages << text;
-            return QMessageBox::No;
-        });
-        mWindow->show();
+        mWindow = ShowEditorOn(
+            services, path("home/VEVEZ.INI"), photo,
+            [this](const QString& text) { mMessages << text; },
+            [this](const QString& text) {
+                mMessages << text;
+                return QMessageBox::No;
+            });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
         ASSERT_FALSE(w().document().image().isNull());
         w().PageC_Right->setCurrentWidget(w().TS_Pinceis);

@@ -7,6 +7,7 @@
 #include "editor/curveseditor.h"
 #include "editor/editview.h"
 #include "editor/tfeditphotos.h"
+#include "editorwindow.h"
 #include "support/tempdir.h"
 
 #include <QAction>
@@ -48,14 +49,10 @@ protected:
             mCurveDialogs << (save ? "gravar" : "ler");
             return mCurveFile;
         };
-        mWindow = std::make_unique<TFEditPhotos>(services);
-        mWindow->IniFileName = path("home/VEVEZ.INI");
-        mWindow->FileList = {mPhoto};
-        mWindow->FileName = mPhoto;
-        mWindow->setErrorReporter([this](const QString& text) { mErrors << text; });
-        mWindow->setQuestion(
-            [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
-        mWindow->show();
+        mWindow = ShowEditorOn(
+            services, path("home/VEVEZ.INI"), mPhoto,
+            [this](const QString& text) { mErrors << text; },
+            [](const QString&) { return QMessageBox::No; });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
         w().TimerFit->stop();
         w().PageC_Right->setCurrentWidget(w().TS_Curvas);

@@ -7,6 +7,7 @@
 #include "editor/editview.h"
 #include "editor/pluginfolder.h"
 #include "editor/tfeditphotos.h"
+#include "editorwindow.h"
 #include "support/tempdir.h"
 
 #include <QAction>
@@ -74,14 +75,10 @@ protected:
         services.chooseSaveFile = [](QWidget*, const QString&, const QString&, const QStringList&,
                                      int*) { return QString(); };
         services.formatOptions = [](QWidget*, SaveSettings&) {};
-        mWindow = std::make_unique<TFEditPhotos>(services);
-        mWindow->IniFileName = path("home/VEVEZ.INI");
-        mWindow->FileList = {mPhoto};
-        mWindow->FileName = mPhoto;
-        mWindow->setErrorReporter([this](const QString& text) { mErrors << text; });
-        mWindow->setQuestion(
-            [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
-        mWindow->show();
+        mWindow = ShowEditorOn(
+            services, path("home/VEVEZ.INI"), mPhoto,
+            [this](const QString& text) { mErrors << text; },
+            [](const QString&) { return QMessageBox::No; });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
         ASSERT_FALSE(w().document().image().isNull());
     }

@@ -6,6 +6,7 @@
 #include "editor/editview.h"
 #include "editor/effectspanel.h"
 #include "editor/tfeditphotos.h"
+#include "editorwindow.h"
 #include "support/tempdir.h"
 
 #include <QAction>
@@ -62,16 +63,13 @@ protected:
             mFavourites << QStringLiteral("%1:%2/%3").arg(star).arg(folder, name);
             return true;
         };
-        mWindow = std::make_unique<TFEditPhotos>(services);
-        mWindow->IniFileName = path("home/VEVEZ.INI");
-        mWindow->FileList = {photo};
-        mWindow->FileName = photo;
-        mWindow->setErrorReporter([this](const QString& text) { mErrors << text; });
-        mWindow->setQuestion([this](const QString& text, QMessageBox::StandardButtons) {
-            mQuestions << text;
-            return mAnswers.isEmpty() ? QMessageBox::No : mAnswers.takeFirst();
-        });
-        mWindow->show();
+        mWindow = ShowEditorOn(
+            services, path("home/VEVEZ.INI"), photo,
+            [this](const QString& text) { mErrors << text; },
+            [this](const QString& text) {
+                mQuestions << text;
+                return mAnswers.isEmpty() ? QMessageBox::No : mAnswers.takeFirst();
+            });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
     }
 
