@@ -53,6 +53,35 @@ void ordered(double* low, double* high)
         std::swap(*low, *high);
 }
 
+// The values a search by text can match, told by their first character, so that an
+// index on the column reads only those rows and the capitals are worked out for them
+// alone. A start in ASCII is matched by a value that begins with the same character in
+// either case, or with one beyond ASCII, whose capitals may be spelt in ASCII ("ﬁ" is
+// "FI"). A start beyond ASCII gives no such limit. The values are added to `values` in
+// the order of their places in the returned text.
+QString firstCharacterRanges(const QString& column, const QStringList& upperStarts,
+                             QVariantList* values)
+{
+    QList<char16_t> firsts;
+    for (const QString& start : upperStarts) {
+        const char16_t first = start.isEmpty() ? 0 : start.front().unicode();
+        if (first == 0 || first >= 0x80)
+            return {};
+        if (!firsts.contains(first))
+            firsts << first;
+        if (first >= u'A' && first <= u'Z' && !firsts.contains(char16_t(first + 32)))
+            firsts << char16_t(first + 32);
+    }
+    QStringList ranges;
+    for (char16_t first : std::as_const(firsts)) {
+        ranges << QStringLiteral("(%1>=? and %1<?)").arg(column);
+        *values << QString(QChar(first)) << QString(QChar(char16_t(first + 1)));
+    }
+    ranges << QStringLiteral("%1>=?").arg(column);
+    *values << QString(QChar(char16_t(0x80)));
+    return ranges.join(QStringLiteral(" or "));
+}
+
 } // namespace
 
 CatalogueKind CatalogueKindOf(int property)
@@ -260,20 +289,28 @@ bool BuildExifWhereClause(const SearchPairs& pairs, SqlCondition* condition, QSt
         case CatalogueKind::Text: {
             if (pair.initial.isEmpty())
                 break;
-            const QString initial = EscapeLike(pair.initial.toUpper()) + u'%';
-            const QString final =
-                EscapeLike((pair.final.isEmpty() ? pair.initial : pair.final).toUpper()) + u'%';
-            // The same start twice is looked for once: every row of the index is tested,
-            // and the second test would only repeat the first.
-            if (final == initial) {
-                append(QStringLiteral("(upper(%1) like ? escape '\\')").arg(column));
-                values << initial;
+            const QString upperInitial = pair.initial.toUpper();
+            const QString upperFinal =
+                (pair.final.isEmpty() ? pair.initial : pair.final).toUpper();
+            const QString initial = EscapeLike(upperInitial) + u'%';
+            const QString final = EscapeLike(upperFinal) + u'%';
+            QVariantList rangeValues;
+            const QString ranges =
+                firstCharacterRanges(column, {upperInitial, upperFinal}, &rangeValues);
+            // The same start twice is looked for once: the second test would only
+            // repeat the first.
+            QString test = QStringLiteral("(upper(%1) like ? escape '\\')").arg(column);
+            if (final != initial)
+                test = u'(' + test + QStringLiteral(" or (upper(%1) like ? escape '\\'))").arg(column);
+            if (ranges.isEmpty()) {
+                append(test);
             } else {
-                append(QStringLiteral("((upper(%1) like ? escape '\\') or (upper(%1) like ? "
-                                      "escape '\\'))")
-                           .arg(column));
-                values << initial << final;
+                append(QStringLiteral("((%1) and %2)").arg(ranges, test));
+                values << rangeValues;
             }
+            values << initial;
+            if (final != initial)
+                values << final;
             break;
         }
         case CatalogueKind::Integer: {

@@ -66,6 +66,11 @@ protected:
         addPhoto("f.jpg", {});
         addPhoto("g.jpg", {{"Model", "NIKON D700"}});
         addPhoto("h.jpg", {{"Model", "NIKON D7000"}});
+        // Values whose capitals start otherwise than they do: a ligature, a letter beyond
+        // ASCII, a start in small letters.
+        addPhoto("i.jpg", {{"Make", "ﬁlmcam"}});
+        addPhoto("j.jpg", {{"Make", "école"}});
+        addPhoto("k.jpg", {{"Make", "canon powershot"}});
     }
 
     // The files the catalogue branch finds, or "error" when the condition is refused.
@@ -113,10 +118,17 @@ TEST_F(CatalogueConditionTest, FindsWhatEachKindOfRangeMeans)
     };
     const QSet<QString> error{"error"};
     const std::vector<Case> cases{
-        {"text starts with, any case", pairsOf({{"Make", "canon", "canon"}}), {"a.jpg", "c.jpg"}},
+        {"text starts with, any case",
+         pairsOf({{"Make", "canon", "canon"}}),
+         {"a.jpg", "c.jpg", "k.jpg"}},
         {"text initial or final",
          pairsOf({{"Make", "CANON", "NIKON"}}),
-         {"a.jpg", "b.jpg", "c.jpg"}},
+         {"a.jpg", "b.jpg", "c.jpg", "k.jpg"}},
+        {"text whose capitals start in ASCII", pairsOf({{"Make", "FILM", "FILM"}}), {"i.jpg"}},
+        {"text starting beyond ASCII", pairsOf({{"Make", "éco", "éco"}}), {"j.jpg"}},
+        {"text of one character, initial or final",
+         pairsOf({{"Make", "n", "É"}}),
+         {"b.jpg", "j.jpg"}},
         {"quote, % and _ are literal",
          pairsOf({{"Make", "O'BRIEN 100%_", "O'BRIEN 100%_"}}),
          {"d.jpg"}},
@@ -126,7 +138,7 @@ TEST_F(CatalogueConditionTest, FindsWhatEachKindOfRangeMeans)
          {"a.jpg", "b.jpg", "d.jpg"}},
         {"integer without final is left out",
          pairsOf({{"Make", "CANON", "CANON"}, {"ISO", "100", ""}}),
-         {"a.jpg", "c.jpg"}},
+         {"a.jpg", "c.jpg", "k.jpg"}},
         {"number with decimal comma", pairsOf({{"FNumber", "2,8", "4"}}), {"a.jpg", "c.jpg"}},
         {"number that is not a number", pairsOf({{"FNumber", "f/2.8", "4"}}), error},
         {"number without final", pairsOf({{"FNumber", "2.8", ""}}), error},
