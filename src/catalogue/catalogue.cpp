@@ -375,6 +375,11 @@ QSqlDatabase OpenReadingConnection(const QString& source, const QString& name, Q
     return own;
 }
 
+sqlite3* SqliteHandle(const QSqlDatabase& db)
+{
+    return db.isOpen() ? handleOf(db) : nullptr;
+}
+
 bool Catalogue::configure(QSqlDatabase& db, QString* error) const
 {
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

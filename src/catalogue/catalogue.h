@@ -10,6 +10,8 @@
 #include <functional>
 #include <initializer_list>
 
+struct sqlite3;
+
 // The catalogue: one SQLite file in the home folder holding the eight tables.
 // Each thread that touches it gets a connection of its own (database()); values only
 // ever reach SQL as bound parameters.
@@ -124,6 +126,10 @@ bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* 
 // QSqlDatabase::removeDatabase(name) on that thread when done.
 QSqlDatabase OpenReadingConnection(const QString& source, const QString& name,
                                    QString* error = nullptr);
+
+// The engine's own handle of an open connection, for the few reads that step one
+// statement many times over; null for a connection that is not open.
+sqlite3* SqliteHandle(const QSqlDatabase& db);
 
 // The statements of a connection that are stepped but not finished. In WAL mode such a
 // statement keeps a read transaction open, and a write on the same connection then fails

@@ -9,6 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 namespace vevez::search {
 namespace {
 
@@ -199,10 +203,93 @@ QString IndexRowsStatement(const SqlCondition& condition, IndexRows rows)
     return sql;
 }
 
+bool FindIndexKeys(const QSqlDatabase& db, const SqlCondition& condition,
+                   std::vector<qint64>* keys, QString* error)
+{
+    keys->clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (condition.sql.isEmpty() ||
+        !query.prepare(QStringLiteral("SELECT aux FROM AuxThumb WHERE ") + condition.sql)) {
+        if (error)
+            *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
+                                             : query.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < condition.values.size(); ++i)
+        query.bindValue(i, condition.values[i]);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        keys->push_back(query.value(0).toLongLong());
+    std::sort(keys->begin(), keys->end());
+    return true;
+}
+
+bool ReadIndexNames(const QSqlDatabase& db, IndexHit* begin, IndexHit* end, QString* error)
+{
+    sqlite3* handle = SqliteHandle(db);
+    if (!handle) {
+        if (error)
+            *error = QStringLiteral("catálogo fechado");
+        return false;
+    }
+    // One read of the file's state for the whole run, not one a row.
+    const bool ownTransaction = sqlite3_get_autocommit(handle) != 0 &&
+                                sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) ==
+                                    SQLITE_OK;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "SELECT path, file FROM AuxThumb WHERE aux=?", -1,
+                                &statement, nullptr);
+    auto text = [&](int column) {
+        return QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+            sqlite3_column_bytes(statement, column));
+    };
+    for (IndexHit* hit = begin; rc == SQLITE_OK && hit != end; ++hit) {
+        sqlite3_bind_int64(statement, 1, hit->aux);
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            hit->path = text(0);
+            hit->file = text(1);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            hit->present = false; // removed since it was found
+            rc = SQLITE_OK;
+        }
+        sqlite3_reset(statement);
+    }
+    if (rc != SQLITE_OK && error)
+        *error = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(statement);
+    if (ownTransaction)
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK;
+}
+
 bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
                    std::vector<IndexHit>* hits, QString* error, IndexRows rows)
 {
     hits->clear();
+    if (rows.namesOnly) {
+        std::vector<qint64> keys;
+        if (!FindIndexKeys(db, condition, &keys, error))
+            return false;
+        hits->resize(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            (*hits)[i].aux = keys[i];
+        if (!ReadIndexNames(db, hits->data(), hits->data() + hits->size(), error))
+            return false;
+        if (rows.inFolderOrder) {
+            std::sort(hits->begin(), hits->end(), [](const IndexHit& a, const IndexHit& b) {
+                return std::tie(a.path, a.file) < std::tie(b.path, b.file);
+            });
+        }
+        return true;
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     const QString sql = IndexRowsStatement(condition, rows);
@@ -224,10 +311,8 @@ bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
         hit.aux = query.value(0).toLongLong();
         hit.path = query.value(1).toString();
         hit.file = query.value(2).toString();
-        if (!rows.namesOnly) {
-            hit.day = query.value(3).toString();
-            hit.thumb = query.value(4).toByteArray();
-        }
+        hit.day = query.value(3).toString();
+        hit.thumb = query.value(4).toByteArray();
         hits->push_back(std::move(hit));
     }
     return true;

@@ -53,8 +53,8 @@ struct IndexHit
     qint64 aux = 0;
     QString path;
     QString file;
-    QString day;      // not read with IndexRows::NamesOnly
-    QByteArray thumb; // JPEG bytes, may be empty; not read with IndexRows::NamesOnly
+    QString day;      // not read with IndexRows::namesOnly
+    QByteArray thumb; // JPEG bytes, may be empty; not read with IndexRows::namesOnly
     // Whether the file is on disk, when whoever found the row has looked already.
     std::optional<bool> present;
     QString fullPath() const;
@@ -65,16 +65,26 @@ struct IndexRows
     // Folder and file order; otherwise the order of the rows in the index, so the first
     // hit comes without sorting them all.
     bool inFolderOrder = false;
-    // Only aux, path and file. The rows are found through the narrowest index that
-    // answers the condition, and the thumbnails, stored in the middle of each row, are
-    // left for whoever draws them (ReadIndexThumbnail).
+    // Only aux, path and file, in the order of the keys. The rows are found through the
+    // narrowest index that answers the condition (FindIndexKeys), then each hit's names
+    // are read from the first bytes of its row (ReadIndexNames); the thumbnails, stored
+    // in the middle of each row, are left for whoever draws them (ReadIndexThumbnail).
     bool namesOnly = false;
 };
 
-// "select ... from AuxThumb where <condition>".
+// "select ... from AuxThumb where <condition>"; with namesOnly, the one statement that
+// does what FindIndexRows does in two steps.
 QString IndexRowsStatement(const SqlCondition& condition, IndexRows rows);
 bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
                    std::vector<IndexHit>* hits, QString* error, IndexRows rows = {});
+
+// The keys (aux) of the rows that meet the condition, in ascending order.
+bool FindIndexKeys(const QSqlDatabase& db, const SqlCondition& condition,
+                   std::vector<qint64>* keys, QString* error);
+// Fills in path and file of the hits [begin, end) from their rows, by aux. A hit whose
+// row is gone is marked as not present. Any thread, on a connection of its own.
+bool ReadIndexNames(const QSqlDatabase& db, IndexHit* begin, IndexHit* end,
+                    QString* error);
 
 // The stored thumbnail of one row of the photo index; empty when the row has none or
 // is gone.

@@ -13,8 +13,11 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QThread>
 #include <QtConcurrent>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,23 +55,76 @@ void LookForFilesIn(IndexHit* begin, IndexHit* end)
         ::close(dir);
 }
 
-// A long list is shared with a second thread.
-void LookForFiles(std::vector<IndexHit>* hits)
+// The hits' names and the look at the disk, in runs taken in turn by the thread that
+// found the hits and by a helper with a connection of its own: both cores read. A
+// helper that starts late finds the work done.
+class NameReading
 {
-    IndexHit* first = hits->data();
-    IndexHit* last = first + hits->size();
-    if (hits->size() < 2000) {
-        LookForFilesIn(first, last);
-        return;
+public:
+    NameReading(std::vector<IndexHit>* hits) : mHits(hits) {}
+
+    // Takes runs until none is left; false once a read failed, on any thread.
+    bool take(const QSqlDatabase& db)
+    {
+        constexpr size_t kRun = 256;
+        for (;;) {
+            const size_t first = mNext.fetch_add(kRun);
+            if (first >= mHits->size() || mFailed.load())
+                return !mFailed.load();
+            IndexHit* begin = mHits->data() + first;
+            IndexHit* end = mHits->data() + std::min(first + kRun, mHits->size());
+            QString error;
+            if (!ReadIndexNames(db, begin, end, &error)) {
+                fail(error);
+                return false;
+            }
+            LookForFilesIn(begin, end);
+        }
     }
-    IndexHit* middle = first + hits->size() / 2;
-    QFuture<void> other = QtConcurrent::run([middle, last] { LookForFilesIn(middle, last); });
-    LookForFilesIn(first, middle);
-    other.waitForFinished();
+
+    bool workLeft() const { return !mFailed.load() && mNext.load() < mHits->size(); }
+
+    void fail(const QString& error)
+    {
+        const QMutexLocker lock(&mMutex);
+        if (mError.isEmpty())
+            mError = error;
+        mFailed.store(true);
+    }
+
+    QString error() const
+    {
+        const QMutexLocker lock(&mMutex);
+        return mError;
+    }
+
+private:
+    std::vector<IndexHit>* mHits;
+    std::atomic<size_t> mNext{0};
+    std::atomic<bool> mFailed{false};
+    mutable QMutex mMutex;
+    QString mError;
+};
+
+// Runs `work` with a reading connection of this thread's own to the catalogue of the
+// connection named `source`. `role` keeps apart the names of two connections a thread
+// may hold at once (the helper's work may run on the thread that waits for it).
+template<typename Work>
+void WithReadingConnection(const QString& source, const char* role, QString* error, Work work)
+{
+    const QString name = QStringLiteral("vevez-search-%1-%2")
+                             .arg(QLatin1String(role))
+                             .arg(quintptr(QThread::currentThreadId()), 0, 16);
+    {
+        QSqlDatabase own = OpenReadingConnection(source, name, error);
+        if (own.isOpen())
+            work(own);
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
-// The query, and a look at the disk for every hit, on a worker thread with a connection
-// of its own: a search over a large index reads for a while, and the window keeps
+// The query, and a look at the disk for every hit, on worker threads with connections
+// of their own: a search over a large index reads for a while, and the window keeps
 // drawing meanwhile. What the user types or clicks waits for the answer, as it would
 // under the progress window.
 bool FindOnWorker(const QSqlDatabase& db, const SqlCondition& condition,
@@ -77,16 +133,28 @@ bool FindOnWorker(const QSqlDatabase& db, const SqlCondition& condition,
     bool ok = false;
     const QString source = db.connectionName();
     QFuture<void> work = QtConcurrent::run([&] {
-        const QString name =
-            QStringLiteral("vevez-search-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
-        {
-            QSqlDatabase own = OpenReadingConnection(source, name, error);
-            if (own.isOpen()) {
-                ok = FindIndexRows(own, condition, hits, error, {.namesOnly = true});
-                LookForFiles(hits);
+        WithReadingConnection(source, "find", error, [&](const QSqlDatabase& own) {
+            std::vector<qint64> keys;
+            if (!FindIndexKeys(own, condition, &keys, error))
+                return;
+            TraceEvent("search-keys", qint64(keys.size()));
+            hits->resize(keys.size());
+            for (size_t i = 0; i < keys.size(); ++i)
+                (*hits)[i].aux = keys[i];
+            NameReading reading(hits);
+            QFuture<void> helper = QtConcurrent::run([&] {
+                // Without a connection of its own, the finding thread does it all.
+                if (reading.workLeft())
+                    WithReadingConnection(source, "names", nullptr,
+                                          [&](const QSqlDatabase& second) { reading.take(second); });
+            });
+            ok = reading.take(own);
+            helper.waitForFinished();
+            if (!reading.error().isEmpty()) {
+                ok = false;
+                *error = reading.error();
             }
-        }
-        QSqlDatabase::removeDatabase(name);
+        });
     });
     QFutureWatcher<void> watcher;
     QEventLoop loop;
