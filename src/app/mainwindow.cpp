@@ -118,6 +118,14 @@ TFMain::~TFMain()
     // waits for them) goes first.
     delete mListing;
     mListing = nullptr;
+    for (QFuture<void>& reader : mCatalogueReaders)
+        reader.waitForFinished();
+}
+
+void TFMain::KeepCatalogueReader(const QFuture<void>& reader)
+{
+    mCatalogueReaders.removeIf([](const QFuture<void>& kept) { return kept.isFinished(); });
+    mCatalogueReaders << reader;
 }
 
 bool TFMain::CreateStep(QString* error)

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "mainrules.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
@@ -75,6 +76,9 @@ public:
     bool CreateStep(QString* error);
 
     // Operations used across the program.
+    // A read of the catalogue on a worker thread with a connection of its own: the
+    // window waits for it before it closes the catalogue, so no reader outlives it.
+    void KeepCatalogueReader(const QFuture<void>& reader);
     void ShowStartProgress(int maximum, int position, const QString& text);
     void HideStartProgress();
     void UpdateToolbar();
@@ -210,6 +214,7 @@ public:
     int mParameterFill = 0;
     // The search parameters are still being read for the tree (the values to choose from).
     bool mParameterFillRunning = false;
+    QList<QFuture<void>> mCatalogueReaders;
     void OpenExifSearch(int presetRow, const QString& presetValue);
     // The end of the EXIF search window: the values of the parameter file searched in
     // the catalogue or on disk under its start folder.

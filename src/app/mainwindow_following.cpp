@@ -304,8 +304,10 @@ void Following::watchCatalogueFolders()
                 notifier->watchTree(folder);
         }
     });
-    watcher->setFuture(QtConcurrent::run(
-        [source, known] { return OutermostFolders(known + CatalogueFolders(source)); }));
+    const QFuture<QStringList> reader = QtConcurrent::run(
+        [source, known] { return OutermostFolders(known + CatalogueFolders(source)); });
+    m.KeepCatalogueReader(QFuture<void>(reader));
+    watcher->setFuture(reader);
 }
 
 void Following::ShellTreeEdited(const QString& from, const QString& to)

@@ -247,7 +247,7 @@ void TFMain::FillSearchParameterTreeInBackground()
     });
     const QString source = mCatalogue.database().connectionName();
     QPointer<TFMain> self(this);
-    watcher->setFuture(QtConcurrent::run([source, loaded, self, fill] {
+    const QFuture<void> reader = QtConcurrent::run([source, loaded, self, fill] {
         const QString name =
             QStringLiteral("vevez-parameters-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
         {
@@ -268,7 +268,9 @@ void TFMain::FillSearchParameterTreeInBackground()
             }
         }
         QSqlDatabase::removeDatabase(name);
-    }));
+    });
+    KeepCatalogueReader(reader);
+    watcher->setFuture(reader);
 }
 
 void TFMain::ShowFindResults(bool show)

@@ -26,8 +26,11 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -280,6 +283,19 @@ TEST_F(FollowingTest, TheCatalogueFoldersAreWatchedFromTheNextStart)
     EXPECT_TRUE(rows(QStringLiteral("Favoritas")).contains(QStringLiteral("~/Fotos2|Mar.jpg")));
     EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/Mar.jpg")));
     EXPECT_TRUE(mShown.isEmpty()) << mShown.join(u'\n').toStdString();
+}
+
+// A read of the catalogue on a worker keeps the window from closing until it is done:
+// a reader left behind would hold the catalogue file of a window that is gone.
+TEST_F(FollowingTest, TheWindowWaitsForItsCatalogueReaders)
+{
+    std::atomic<bool> done = false;
+    w().KeepCatalogueReader(QtConcurrent::run([&done] {
+        QThread::msleep(300);
+        done = true;
+    }));
+    closeWindow();
+    EXPECT_TRUE(done.load());
 }
 
 TEST_F(FollowingTest, LinkRepairFromTheMenu)
