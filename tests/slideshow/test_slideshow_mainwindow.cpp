@@ -72,8 +72,9 @@ protected:
     template <typename T> void whileOpen(const std::function<void(T&)>& check)
     {
         QTimer::singleShot(0, mWindow.get(), [check] {
-            QTest::qWaitFor([] { return qobject_cast<T*>(QApplication::activeModalWidget()); },
-                            5000);
+            // Checked just below.
+            (void)QTest::qWaitFor(
+                [] { return qobject_cast<T*>(QApplication::activeModalWidget()); }, 5000);
             T* window = qobject_cast<T*>(QApplication::activeModalWidget());
             ASSERT_TRUE(window);
             check(*window);
@@ -123,7 +124,7 @@ TEST_F(SlideshowJourneyTest, CreatePlayOpenAndDeleteFromTheMainWindow)
     // A double-click plays it; Escape ends the show.
     int steps = 0;
     whileOpen<TFTrans>([&](TFTrans& player) {
-        QTest::qWaitFor([&] { return player.stepsRun() >= 2; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.stepsRun() >= 2; }, 10000));
         steps = player.stepsRun();
         QTest::keyClick(player.view(), Qt::Key_Escape);
     });
@@ -160,7 +161,7 @@ TEST_F(SlideshowJourneyTest, PresentationPlaysTheSelectedPhotos)
                                         QItemSelectionModel::Select);
     QStringList played;
     whileOpen<TFTrans>([&](TFTrans& player) {
-        QTest::qWaitFor([&] { return player.stepsRun() >= 1; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.stepsRun() >= 1; }, 10000));
         played = player.rules()->photos();
         EXPECT_FALSE(player.rules()->documentMode());
         QTest::keyClick(player.view(), Qt::Key_Escape);
