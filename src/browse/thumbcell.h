@@ -36,4 +36,6 @@ struct ThumbCell
 
 } // namespace vevez
 
+// Every member moves by its bytes: a growing list of cells is moved in one piece.
+Q_DECLARE_TYPEINFO(vevez::ThumbCell, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(vevez::ThumbCell)

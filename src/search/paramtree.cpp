@@ -249,11 +249,21 @@ bool ReadIndexNames(const QSqlDatabase& db, IndexHit* begin, IndexHit* end, QStr
             reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
             sqlite3_column_bytes(statement, column));
     };
+    // Hits come folder by folder: one folder's name is kept once for all its hits.
+    QByteArray lastFolder;
+    QString folder;
     for (IndexHit* hit = begin; rc == SQLITE_OK && hit != end; ++hit) {
         sqlite3_bind_int64(statement, 1, hit->aux);
         rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW) {
-            hit->path = text(0);
+            const QByteArrayView path(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                sqlite3_column_bytes(statement, 0));
+            if (path != lastFolder || folder.isNull()) {
+                lastFolder = path.toByteArray();
+                folder = QString::fromUtf8(lastFolder);
+            }
+            hit->path = folder;
             hit->file = text(1);
             rc = SQLITE_OK;
         } else if (rc == SQLITE_DONE) {
