@@ -61,7 +61,7 @@ void LookForFilesIn(IndexHit* begin, IndexHit* end)
 class NameReading
 {
 public:
-    NameReading(std::vector<IndexHit>* hits) : mHits(hits) {}
+    explicit NameReading(std::vector<IndexHit>* hits) : mHits(hits) {}
 
     // Takes runs until none is left; false once a read failed, on any thread.
     bool take(const QSqlDatabase& db)
@@ -123,39 +123,10 @@ void WithReadingConnection(const QString& source, const char* role, QString* err
     QSqlDatabase::removeDatabase(name);
 }
 
-// The query, and a look at the disk for every hit, on worker threads with connections
-// of their own: a search over a large index reads for a while, and the window keeps
-// drawing meanwhile. What the user types or clicks waits for the answer, as it would
-// under the progress window.
-bool FindOnWorker(const QSqlDatabase& db, const SqlCondition& condition,
-                  std::vector<IndexHit>* hits, QString* error)
+// Waits for work on other threads while the window keeps drawing. What the user types
+// or clicks waits for the answer, as it would under the progress window.
+void WaitDrawing(QFuture<void> work)
 {
-    bool ok = false;
-    const QString source = db.connectionName();
-    QFuture<void> work = QtConcurrent::run([&] {
-        WithReadingConnection(source, "find", error, [&](const QSqlDatabase& own) {
-            std::vector<qint64> keys;
-            if (!FindIndexKeys(own, condition, &keys, error))
-                return;
-            TraceEvent("search-keys", qint64(keys.size()));
-            hits->resize(keys.size());
-            for (size_t i = 0; i < keys.size(); ++i)
-                (*hits)[i].aux = keys[i];
-            NameReading reading(hits);
-            QFuture<void> helper = QtConcurrent::run([&] {
-                // Without a connection of its own, the finding thread does it all.
-                if (reading.workLeft())
-                    WithReadingConnection(source, "names", nullptr,
-                                          [&](const QSqlDatabase& second) { reading.take(second); });
-            });
-            ok = reading.take(own);
-            helper.waitForFinished();
-            if (!reading.error().isEmpty()) {
-                ok = false;
-                *error = reading.error();
-            }
-        });
-    });
     QFutureWatcher<void> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
@@ -163,32 +134,83 @@ bool FindOnWorker(const QSqlDatabase& db, const SqlCondition& condition,
     if (!work.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     work.waitForFinished();
+}
+
+// The keys of the rows that meet the condition, found on a worker thread with a
+// connection of its own: over a large index that takes a while.
+bool FindKeysOnWorker(const QString& source, const SqlCondition& condition,
+                      std::vector<qint64>* keys, QString* error)
+{
+    bool ok = false;
+    WaitDrawing(QtConcurrent::run([&] {
+        WithReadingConnection(source, "find", error, [&](const QSqlDatabase& own) {
+            ok = FindIndexKeys(own, condition, keys, error);
+        });
+    }));
     return ok;
+}
+
+// The hits' names and a look at the disk for each, started aside on two threads with
+// connections of their own. *error is set when they could not all be read.
+QFuture<void> ReadNamesAside(const QString& source, std::vector<IndexHit>* hits,
+                             QString* error)
+{
+    return QtConcurrent::run([source, hits, error] {
+        NameReading reading(hits);
+        QFuture<void> helper = QtConcurrent::run([&] {
+            // Without a connection of its own, the other thread does it all.
+            if (reading.workLeft())
+                WithReadingConnection(source, "names", nullptr,
+                                      [&](const QSqlDatabase& db) { reading.take(db); });
+        });
+        QString openError;
+        WithReadingConnection(source, "find", &openError,
+                              [&](const QSqlDatabase& db) { reading.take(db); });
+        helper.waitForFinished();
+        if (!reading.error().isEmpty())
+            *error = reading.error();
+        else if (reading.workLeft())
+            *error = openError.isEmpty() ? QStringLiteral("catálogo fechado") : openError;
+    });
 }
 
 SearchOutcome list(QWidget* parent, const QSqlDatabase& db, const SqlCondition& condition,
                    FindExifResults* results, bool fromTree)
 {
     SearchOutcome outcome;
-    std::vector<IndexHit> hits;
+    std::vector<qint64> keys;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = FindOnWorker(db, condition, &hits, &error);
+    const bool ok = FindKeysOnWorker(db.connectionName(), condition, &keys, &error);
     QApplication::restoreOverrideCursor();
-    TraceEvent("search-rows", qint64(hits.size()));
+    TraceEvent("search-keys", qint64(keys.size()));
     if (!ok) {
         ShowSearchMessage(parent, QMessageBox::Critical,
                           badParameters() + QStringLiteral("\r(") + error + u')');
         return outcome;
     }
-    if (hits.empty()) {
+    if (keys.empty()) {
         ShowSearchMessage(parent, QMessageBox::Information,
                           QStringLiteral("Não foram encontradas fotos com esses parâmetros!"));
         return outcome;
     }
+    std::vector<IndexHit> hits(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        hits[i].aux = keys[i];
+    // The names are read while the warning about many hits is read by the user.
+    const QFuture<void> names = ReadNamesAside(db.connectionName(), &hits, &error);
     if (int(hits.size()) > kManyHits)
         ShowSearchMessage(parent, QMessageBox::Warning,
                           ManyHitsMessage(int(hits.size()), fromTree));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitDrawing(names);
+    QApplication::restoreOverrideCursor();
+    TraceEvent("search-rows", qint64(hits.size()));
+    if (!error.isEmpty()) {
+        ShowSearchMessage(parent, QMessageBox::Critical,
+                          badParameters() + QStringLiteral("\r(") + error + u')');
+        return outcome;
+    }
     results->clear();
     outcome.showResults = true;
     outcome.listed = results->listIndexHits(db, hits, &outcome.cancelled);
