@@ -652,7 +652,12 @@ std::array<QVariant, 3> InsideFolderValues(const QString& folder)
 
 Transaction::Transaction(QSqlDatabase db) : mDb(std::move(db))
 {
-    mActive = mDb.transaction();
+    // The right to write is taken at the start (waiting for another writer as any write
+    // does). Taken at the first write instead, a transaction that has read meanwhile
+    // fails as "locked" at once, whatever the timeout, when another connection has
+    // committed since its read.
+    QSqlQuery begin(mDb);
+    mActive = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction()

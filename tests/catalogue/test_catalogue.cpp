@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/exifcolumns.h"
+#include "catalogue/photoindex.h"
 
 #include "support/tempdir.h"
 
@@ -350,4 +351,35 @@ TEST_F(CatalogueTest, UpdateMergesRowsOfOneFolderWrittenInOtherSpellings)
     EXPECT_EQ(all("SELECT path FROM FavoritasMusic"), QStringList{"/musica"});
     EXPECT_EQ(all("SELECT localpath FROM FavoritasPart"), QStringList{"/casa/Shared/3"});
     EXPECT_TRUE(QFile::exists(dbFile() + ".v3.bak"));
+}
+
+// A write transaction that looks before it writes (the listing's writer asks whether a
+// row is there, then adds it) keeps its right to write when another connection wants to
+// commit meanwhile: the other one waits for it, instead of this one failing as "locked".
+TEST_F(CatalogueTest, AWriteTransactionIsNotOvertakenWhileItReads)
+{
+    openCatalogue();
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(mCatalogue.database(),
+                                                     QStringLiteral("other-writer"));
+    other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+    ASSERT_TRUE(other.open());
+    {
+        Transaction transaction(mCatalogue.database());
+        EXPECT_FALSE(IndexRowExists(mCatalogue.database(), QStringLiteral("/f"),
+                                    QStringLiteral("a.jpg")));
+        // The other connection's write waits for the transaction, and gives up.
+        QSqlQuery elsewhere(other);
+        EXPECT_FALSE(elsewhere.exec(
+            QStringLiteral("INSERT INTO AuxThumb(path, file) VALUES('/f', 'b.jpg')")));
+        QSqlQuery here(mCatalogue.database());
+        EXPECT_TRUE(here.exec(
+            QStringLiteral("INSERT INTO AuxThumb(path, file) VALUES('/f', 'a.jpg')")))
+            << here.lastError().text().toStdString();
+        EXPECT_TRUE(transaction.commit());
+    }
+    EXPECT_TRUE(IndexRowExists(mCatalogue.database(), QStringLiteral("/f"),
+                               QStringLiteral("a.jpg")));
+    other.close();
+    other = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("other-writer"));
 }
