@@ -58,7 +58,7 @@ QString SingleInstance::BusyText(const QString& homeFolder)
         .arg(QDir::toNativeSeparators(cleanHome(homeFolder)));
 }
 
-SingleInstance::Start SingleInstance::start(const QStringList& files, int answerTimeoutMs)
+void SingleInstance::tryLockAhead()
 {
     // The lock file needs its folder; a home folder that cannot be made is reported by
     // the window's create step.
@@ -67,10 +67,18 @@ SingleInstance::Start SingleInstance::start(const QStringList& files, int answer
     // Only a holder that no longer exists makes the lock stale: a Vevez that has been
     // open for hours still owns its home folder.
     mLock->setStaleLockTime(0);
+    mLockedAhead = mLock->tryLock(0);
+}
 
+SingleInstance::Start SingleInstance::start(const QStringList& files, int answerTimeoutMs)
+{
+    if (!mLockedAhead)
+        tryLockAhead();
     const QDeadlineTimer deadline(answerTimeoutMs);
     for (;;) {
-        if (mLock->tryLock(0)) {
+        const bool locked = mLockedAhead ? *mLockedAhead : mLock->tryLock(0);
+        mLockedAhead.reset();
+        if (locked) {
             listen();
             return Start::Run;
         }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLockFile;
@@ -41,6 +42,9 @@ public:
     // the files go to the running instance; when it has not acknowledged them within
     // answerTimeoutMs, the answer is Busy and this process must not run.
     Start start(const QStringList& files, int answerTimeoutMs = 3000);
+    // The first try for the lock, made ahead of start() on any thread (making the lock
+    // file waits for the disk); start() then goes on from its outcome.
+    void tryLockAhead();
 
     // Tries to reach a running instance and hand it the files (possibly none). True
     // when the running one acknowledged them within timeoutMs in all.
@@ -63,6 +67,8 @@ private:
     QString mName;
     QLocalServer* mServer = nullptr;
     std::unique_ptr<QLockFile> mLock;
+    // The outcome of tryLockAhead(), used by the first round of start().
+    std::optional<bool> mLockedAhead;
 };
 
 } // namespace vevez

@@ -23,6 +23,8 @@
 #include <QImageReader>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <thread>
 #include <QWindow>
 
 #include <cstdio>
@@ -152,8 +154,19 @@ int RunVevez(int& argc, char** argv)
     const QStringList files = FileArguments(arguments);
 
     // Even a timing run never works beside another Vevez on the same home folder; it
-    // only hands nothing over.
+    // only hands nothing over. Making the lock file waits for the disk, so the first try
+    // is made aside while the window is built: nothing of the window touches the home
+    // folder before its create step, which runs only once the lock settled who runs.
     SingleInstance instance(home);
+    std::thread locking([&instance] { instance.tryLockAhead(); });
+
+    // The look goes on before the windows are made: put on afterwards it restyles every
+    // widget of the main window once more. The create step finds it in place.
+    ApplyStartLook(WithTrailingBackslash(QDir::toNativeSeparators(home)) +
+                   QString::fromLatin1(kSettingsFileName));
+    TFMain window(home);
+
+    locking.join();
     switch (instance.start(options.benchStartup ? QStringList() : files)) {
     case SingleInstance::Start::Run:
         break;
@@ -165,11 +178,6 @@ int RunVevez(int& argc, char** argv)
         return 1;
     }
 
-    // The look goes on before the windows are made: put on afterwards it restyles every
-    // widget of the main window once more. The create step finds it in place.
-    ApplyStartLook(WithTrailingBackslash(QDir::toNativeSeparators(home)) +
-                   QString::fromLatin1(kSettingsFileName));
-    TFMain window(home);
     QString error;
     if (!window.CreateStep(&error)) {
         ShowMessage(nullptr, QMessageBox::Critical, error);
