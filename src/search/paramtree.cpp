@@ -203,26 +203,38 @@ QString IndexRowsStatement(const SqlCondition& condition, IndexRows rows)
     return sql;
 }
 
+namespace {
+// Runs sql, a statement over the condition, with the condition's values bound, reading
+// forward only.
+bool runCondition(QSqlQuery* query, const QString& sql, const SqlCondition& condition,
+                  QString* error)
+{
+    query->setForwardOnly(true);
+    if (condition.sql.isEmpty() || !query->prepare(sql)) {
+        if (error)
+            *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
+                                             : query->lastError().text();
+        return false;
+    }
+    for (int i = 0; i < condition.values.size(); ++i)
+        query->bindValue(i, condition.values[i]);
+    if (!query->exec()) {
+        if (error)
+            *error = query->lastError().text();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool FindIndexKeys(const QSqlDatabase& db, const SqlCondition& condition,
                    std::vector<qint64>* keys, QString* error)
 {
     keys->clear();
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (condition.sql.isEmpty() ||
-        !query.prepare(QStringLiteral("SELECT aux FROM AuxThumb WHERE ") + condition.sql)) {
-        if (error)
-            *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
-                                             : query.lastError().text();
+    if (!runCondition(&query, QStringLiteral("SELECT aux FROM AuxThumb WHERE ") + condition.sql,
+                      condition, error))
         return false;
-    }
-    for (int i = 0; i < condition.values.size(); ++i)
-        query.bindValue(i, condition.values[i]);
-    if (!query.exec()) {
-        if (error)
-            *error = query.lastError().text();
-        return false;
-    }
     while (query.next())
         keys->push_back(query.value(0).toLongLong());
     std::sort(keys->begin(), keys->end());
@@ -301,21 +313,8 @@ bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
         return true;
     }
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const QString sql = IndexRowsStatement(condition, rows);
-    if (condition.sql.isEmpty() || !query.prepare(sql)) {
-        if (error)
-            *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
-                                             : query.lastError().text();
+    if (!runCondition(&query, IndexRowsStatement(condition, rows), condition, error))
         return false;
-    }
-    for (int i = 0; i < condition.values.size(); ++i)
-        query.bindValue(i, condition.values[i]);
-    if (!query.exec()) {
-        if (error)
-            *error = query.lastError().text();
-        return false;
-    }
     while (query.next()) {
         IndexHit hit;
         hit.aux = query.value(0).toLongLong();
