@@ -55,9 +55,9 @@ void LookForFilesIn(IndexHit* begin, IndexHit* end)
         ::close(dir);
 }
 
-// The hits' names and the look at the disk, in runs taken in turn by the thread that
-// found the hits and by a helper with a connection of its own: both cores read. A
-// helper that starts late finds the work done.
+// The hits' names and the look at the disk, in runs taken in turn by two threads, each
+// with a connection of its own: both cores read. A helper that starts late finds the
+// work done.
 class NameReading
 {
 public:
