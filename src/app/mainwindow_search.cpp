@@ -158,10 +158,9 @@ void TFMain::BuildSearch()
                 value.chop(1);
         }
         const bool preset = !name.isEmpty();
-        QAction* entry =
-            popMnuEXIF->addAction(preset ? QStringLiteral("Procurar fotos com ") + name +
-                                               QStringLiteral(" = \"") + value + u'"'
-                                         : QStringLiteral("Procurar fotos por dados EXIF..."));
+        QAction* entry = popMnuEXIF->addAction(
+            preset ? QStringLiteral("Procurar fotos com %1 = \"%2\"").arg(name, value)
+                   : QStringLiteral("Procurar fotos por dados EXIF..."));
         entry->setObjectName(QStringLiteral("mnuProcurarFotosEXIF"));
         connect(entry, &QAction::triggered, this,
                 [this, preset, row, value] { OpenExifSearch(preset ? row : -1, value); });
