@@ -1,105 +1,86 @@
 #include "daychart.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QGraphicsLayout>
-#include <QHBoxLayout>
-#include <QLinearGradient>
+#include "daychartsurface.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLibrary>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace vevez::search {
+namespace {
+
+// The chart's module, found beside the program (or where the build made it); null when
+// it cannot be loaded.
+CreateDayChartSurface SurfaceMaker()
+{
+    static const CreateDayChartSurface create = []() -> CreateDayChartSurface {
+        const QStringList places{QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/libvevez-daychart"),
+                                 QStringLiteral(VEVEZ_DAYCHART_BUILT)};
+        for (const QString& name : places) {
+            QLibrary module(name);
+            if (auto found =
+                    reinterpret_cast<CreateDayChartSurface>(module.resolve("vevez_create_day_chart")))
+                return found;
+        }
+        return nullptr;
+    }();
+    return create;
+}
+
+} // namespace
 
 DayChart::DayChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PanelDays"));
     setMinimumHeight(70);
-
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
-    QLinearGradient background(0, 0, 0, 1);
-    background.setCoordinateMode(QGradient::ObjectBoundingMode);
-    background.setColorAt(0, QColor(70, 70, 90));
-    background.setColorAt(1, Qt::black);
-    chart->setBackgroundBrush(background);
-    chart->setAnimationOptions(QChart::NoAnimation);
-
-    mSeries = new QBarSeries;
-    mSeries->setObjectName(QStringLiteral("Series1"));
-    mSeries->setBarWidth(0.9);
-    mSeries->setLabelsVisible(false);
-    chart->addSeries(mSeries);
-
-    auto* days = new QBarCategoryAxis;
-    days->setLineVisible(false);
-    days->setGridLineVisible(false);
-    days->setLabelsColor(QColor(220, 220, 220));
-    QFont small = days->labelsFont();
-    small.setPixelSize(8);
-    days->setLabelsFont(small);
-    days->setLabelsAngle(-90);
-    // Upright labels fit their bars; the axis would otherwise measure them lying down
-    // and cut a full page's dates down to an ellipsis.
-    days->setTruncateLabels(false);
-    chart->addAxis(days, Qt::AlignBottom);
-    mSeries->attachAxis(days);
-    auto* scale = new QValueAxis;
-    scale->setRange(0, kChartTop);
-    scale->setVisible(false);
-    chart->addAxis(scale, Qt::AlignLeft);
-    mSeries->attachAxis(scale);
-
-    mView = new QChartView(chart, this);
-    mView->setObjectName(QStringLiteral("chartPhotos"));
-    mView->setRenderHint(QPainter::Antialiasing, false);
-    mView->setRubberBand(QChartView::NoRubberBand);
-    mView->setFrameShape(QFrame::NoFrame);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(mView);
 
-    connect(mSeries, &QBarSeries::hovered, this, [this](bool over, int index, QBarSet*) {
+    DayChartHooks hooks;
+    hooks.top = kChartTop;
+    hooks.hovered = [this](bool over, int index) {
         const QString hint = over ? hintFor(index) : QString();
-        mView->setToolTip(hint);
+        chartView()->setToolTip(hint);
         if (!hint.isEmpty())
-            QToolTip::showText(QCursor::pos(), hint, mView);
-    });
-    connect(mSeries, &QBarSeries::clicked, this, [this](int index, QBarSet*) { clickBar(index); });
+            QToolTip::showText(QCursor::pos(), hint, chartView());
+    };
+    hooks.clicked = [this](int index) { clickBar(index); };
+    if (CreateDayChartSurface create = SurfaceMaker())
+        mSurface.reset(create(this, hooks));
+    if (mSurface) {
+        layout->addWidget(mSurface->view());
+    } else {
+        auto* note = new QLabel(QStringLiteral("O gráfico dos dias não pôde ser carregado."), this);
+        note->setAlignment(Qt::AlignCenter);
+        layout->addWidget(note);
+    }
+}
+
+DayChart::~DayChart() = default;
+
+QGraphicsView* DayChart::chartView() const
+{
+    return mSurface ? mSurface->view() : nullptr;
 }
 
 void DayChart::setBars(const std::vector<DayBar>& bars)
 {
     mBars = bars;
-    mSeries->clear();
-    auto* axis = qobject_cast<QBarCategoryAxis*>(mSeries->attachedAxes().value(0));
-    if (axis)
-        axis->clear();
-    if (mBars.empty())
+    if (!mSurface)
         return;
-    auto* set = new QBarSet(QString());
-    QLinearGradient fill(0, 0, 0, 1);
-    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-    fill.setColorAt(0, Qt::red);
-    fill.setColorAt(1, QColor(255, 255, 128));
-    set->setBrush(fill);
-    set->setPen(Qt::NoPen);
     QStringList labels;
+    QList<double> values;
     for (const DayBar& bar : mBars) {
         // A busy day fills the height; the scale is fixed so pages compare at a glance.
-        *set << qMin(bar.value, kChartTop);
+        values << qMin(bar.value, kChartTop);
         labels << bar.day.left(10);
     }
-    mSeries->append(set);
-    if (axis)
-        axis->append(labels);
+    mSurface->setBars(labels, values);
 }
 
 void DayChart::clearBars()

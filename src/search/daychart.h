@@ -4,14 +4,16 @@
 
 #include <QWidget>
 
-class QChartView;
-class QBarSeries;
-class QBarSet;
+#include <memory>
+
+class QGraphicsView;
 
 // The day chart of PanelDays (chartPhotos: one bar per day with photos, newest on the
 // left, on a fixed scale of 0 to 87).
 
 namespace vevez::search {
+
+class DayChartSurface;
 
 class DayChart : public QWidget
 {
@@ -19,11 +21,13 @@ class DayChart : public QWidget
 
 public:
     explicit DayChart(QWidget* parent = nullptr);
+    ~DayChart() override;
 
     void setBars(const std::vector<DayBar>& bars);
     void clearBars();
     const std::vector<DayBar>& bars() const { return mBars; }
-    QChartView* chartView() const { return mView; }
+    // The chart's view; null when its module could not be loaded (a note says so).
+    QGraphicsView* chartView() const;
     // The hint for the bar at the index ("yyyy-mm-dd"); empty outside the page.
     QString hintFor(int index) const;
     // What a click on the bar at the index does.
@@ -33,8 +37,7 @@ signals:
     void dayClicked(const QString& day);
 
 private:
-    QChartView* mView;
-    QBarSeries* mSeries;
+    std::unique_ptr<DayChartSurface> mSurface;
     std::vector<DayBar> mBars;
 };
 

@@ -14,7 +14,9 @@
 #include "searchfixture.h"
 
 #include <QApplication>
-#include <QChartView>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QCheckBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
