@@ -2,33 +2,22 @@
 
 #include "daychartsurface.h"
 
-#include <QCoreApplication>
+#include "core/modules.h"
+
 #include <QCursor>
 #include <QGraphicsView>
 #include <QLabel>
-#include <QLibrary>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vevez::search {
 namespace {
 
-// The chart's module, found beside the program (or where the build made it); null when
-// it cannot be loaded.
+// The chart's module; null when it cannot be loaded.
 CreateDayChartSurface SurfaceMaker()
 {
-    static const CreateDayChartSurface create = []() -> CreateDayChartSurface {
-        const QStringList places{QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/libvevez-daychart"),
-                                 QStringLiteral(VEVEZ_DAYCHART_BUILT)};
-        for (const QString& name : places) {
-            QLibrary module(name);
-            if (auto found =
-                    reinterpret_cast<CreateDayChartSurface>(module.resolve("vevez_create_day_chart")))
-                return found;
-        }
-        return nullptr;
-    }();
+    static const auto create = ModuleFunction<CreateDayChartSurface>(
+        "vevez-daychart", VEVEZ_DAYCHART_BUILT, "vevez_create_day_chart");
     return create;
 }
 

@@ -1,9 +1,10 @@
 #include "tfbrowsenet.h"
 
+#include "core/modules.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibrary>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -16,22 +17,12 @@ namespace vevez {
 
 namespace {
 
-// The web view from its module, found beside the program (or where the build made it);
-// null when it cannot be loaded.
+// The web view from its module; null when it cannot be loaded.
 QWidget* CreateWebView(QWidget* parent)
 {
     using Create = QWidget* (*)(QWidget*);
-    static const Create create = []() -> Create {
-        const QStringList places{QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/libvevez-webview"),
-                                 QStringLiteral(VEVEZ_WEBVIEW_BUILT)};
-        for (const QString& name : places) {
-            QLibrary module(name);
-            if (auto found = reinterpret_cast<Create>(module.resolve("vevez_create_web_view")))
-                return found;
-        }
-        return nullptr;
-    }();
+    static const auto create =
+        ModuleFunction<Create>("vevez-webview", VEVEZ_WEBVIEW_BUILT, "vevez_create_web_view");
     return create ? create(parent) : nullptr;
 }
 
