@@ -23,11 +23,10 @@
 #include <QImageReader>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <thread>
 #include <QWindow>
 
 #include <cstdio>
+#include <thread>
 
 namespace vevez {
 

@@ -10,7 +10,7 @@ namespace vevez {
 // lives elsewhere: tests); null when neither can be loaded. The module stays loaded.
 void* ModuleSymbol(const char* name, const char* built, const char* symbol);
 
-template<typename Function>
+template <typename Function>
 Function ModuleFunction(const char* name, const char* built, const char* symbol)
 {
     return reinterpret_cast<Function>(ModuleSymbol(name, built, symbol));

@@ -290,8 +290,7 @@ bool BuildExifWhereClause(const SearchPairs& pairs, SqlCondition* condition, QSt
             if (pair.initial.isEmpty())
                 break;
             const QString upperInitial = pair.initial.toUpper();
-            const QString upperFinal =
-                (pair.final.isEmpty() ? pair.initial : pair.final).toUpper();
+            const QString upperFinal = (pair.final.isEmpty() ? pair.initial : pair.final).toUpper();
             const QString initial = EscapeLike(upperInitial) + u'%';
             const QString final = EscapeLike(upperFinal) + u'%';
             QVariantList rangeValues;
@@ -301,7 +300,8 @@ bool BuildExifWhereClause(const SearchPairs& pairs, SqlCondition* condition, QSt
             // repeat the first.
             QString test = QStringLiteral("(upper(%1) like ? escape '\\')").arg(column);
             if (final != initial)
-                test = u'(' + test + QStringLiteral(" or (upper(%1) like ? escape '\\'))").arg(column);
+                test =
+                    u'(' + test + QStringLiteral(" or (upper(%1) like ? escape '\\'))").arg(column);
             if (ranges.isEmpty()) {
                 append(test);
             } else {

@@ -227,8 +227,8 @@ bool runCondition(QSqlQuery* query, const QString& sql, const SqlCondition& cond
 }
 } // namespace
 
-bool FindIndexKeys(const QSqlDatabase& db, const SqlCondition& condition,
-                   std::vector<qint64>* keys, QString* error)
+bool FindIndexKeys(const QSqlDatabase& db, const SqlCondition& condition, std::vector<qint64>* keys,
+                   QString* error)
 {
     keys->clear();
     QSqlQuery query(db);
@@ -250,9 +250,9 @@ bool ReadIndexNames(const QSqlDatabase& db, IndexHit* begin, IndexHit* end, QStr
         return false;
     }
     // One read of the file's state for the whole run, not one a row.
-    const bool ownTransaction = sqlite3_get_autocommit(handle) != 0 &&
-                                sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) ==
-                                    SQLITE_OK;
+    const bool ownTransaction =
+        sqlite3_get_autocommit(handle) != 0 &&
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(handle, "SELECT path, file FROM AuxThumb WHERE aux=?", -1,
                                 &statement, nullptr);

@@ -65,8 +65,8 @@ struct IndexRows
     // Folder and file order; otherwise the order of the rows in the index, so the first
     // hit comes without sorting them all.
     bool inFolderOrder = false;
-    // Only aux, path and file, in the order of the keys unless inFolderOrder. The rows are found through the
-    // narrowest index that answers the condition (FindIndexKeys), then each hit's names
+    // Only aux, path and file, in the order of the keys unless inFolderOrder. The rows are found
+    // through the narrowest index that answers the condition (FindIndexKeys), then each hit's names
     // are read from the first bytes of its row (ReadIndexNames); the thumbnails, stored
     // in the middle of each row, are left for whoever draws them (ReadIndexThumbnail).
     bool namesOnly = false;
@@ -79,12 +79,11 @@ bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
                    std::vector<IndexHit>* hits, QString* error, IndexRows rows = {});
 
 // The keys (aux) of the rows that meet the condition, in ascending order.
-bool FindIndexKeys(const QSqlDatabase& db, const SqlCondition& condition,
-                   std::vector<qint64>* keys, QString* error);
+bool FindIndexKeys(const QSqlDatabase& db, const SqlCondition& condition, std::vector<qint64>* keys,
+                   QString* error);
 // Fills in path and file of the hits [begin, end) from their rows, by aux. A hit whose
 // row is gone is marked as not present. Any thread, on a connection of its own.
-bool ReadIndexNames(const QSqlDatabase& db, IndexHit* begin, IndexHit* end,
-                    QString* error);
+bool ReadIndexNames(const QSqlDatabase& db, IndexHit* begin, IndexHit* end, QString* error);
 
 // The stored thumbnail of one row of the photo index; empty when the row has none or
 // is gone.

@@ -109,7 +109,7 @@ private:
 // Runs `work` with a reading connection of this thread's own to the catalogue of the
 // connection named `source`. `role` keeps apart the names of two connections a thread
 // may hold at once (the helper's work may run on the thread that waits for it).
-template<typename Work>
+template <typename Work>
 void WithReadingConnection(const QString& source, const char* role, QString* error, Work work)
 {
     const QString name = QStringLiteral("vevez-search-%1-%2")
@@ -152,8 +152,7 @@ bool FindKeysOnWorker(const QString& source, const SqlCondition& condition,
 
 // The hits' names and a look at the disk for each, started aside on two threads with
 // connections of their own. *error is set when they could not all be read.
-QFuture<void> ReadNamesAside(const QString& source, std::vector<IndexHit>* hits,
-                             QString* error)
+QFuture<void> ReadNamesAside(const QString& source, std::vector<IndexHit>* hits, QString* error)
 {
     return QtConcurrent::run([source, hits, error] {
         NameReading reading(hits);

@@ -359,26 +359,26 @@ TEST_F(CatalogueTest, UpdateMergesRowsOfOneFolderWrittenInOtherSpellings)
 TEST_F(CatalogueTest, AWriteTransactionIsNotOvertakenWhileItReads)
 {
     openCatalogue();
-    QSqlDatabase other = QSqlDatabase::cloneDatabase(mCatalogue.database(),
-                                                     QStringLiteral("other-writer"));
+    QSqlDatabase other =
+        QSqlDatabase::cloneDatabase(mCatalogue.database(), QStringLiteral("other-writer"));
     other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
     ASSERT_TRUE(other.open());
     {
         Transaction transaction(mCatalogue.database());
-        EXPECT_FALSE(IndexRowExists(mCatalogue.database(), QStringLiteral("/f"),
-                                    QStringLiteral("a.jpg")));
+        EXPECT_FALSE(
+            IndexRowExists(mCatalogue.database(), QStringLiteral("/f"), QStringLiteral("a.jpg")));
         // The other connection's write waits for the transaction, and gives up.
         QSqlQuery elsewhere(other);
         EXPECT_FALSE(elsewhere.exec(
             QStringLiteral("INSERT INTO AuxThumb(path, file) VALUES('/f', 'b.jpg')")));
         QSqlQuery here(mCatalogue.database());
-        EXPECT_TRUE(here.exec(
-            QStringLiteral("INSERT INTO AuxThumb(path, file) VALUES('/f', 'a.jpg')")))
+        EXPECT_TRUE(
+            here.exec(QStringLiteral("INSERT INTO AuxThumb(path, file) VALUES('/f', 'a.jpg')")))
             << here.lastError().text().toStdString();
         EXPECT_TRUE(transaction.commit());
     }
-    EXPECT_TRUE(IndexRowExists(mCatalogue.database(), QStringLiteral("/f"),
-                               QStringLiteral("a.jpg")));
+    EXPECT_TRUE(
+        IndexRowExists(mCatalogue.database(), QStringLiteral("/f"), QStringLiteral("a.jpg")));
     other.close();
     other = {};
     QSqlDatabase::removeDatabase(QStringLiteral("other-writer"));

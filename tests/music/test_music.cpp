@@ -89,7 +89,9 @@ TEST_F(MusicTest, TagsComeFromId3v1FirstThenFromOtherTagsAndBadFilesGiveEmptyCol
          "", ""},
         {"ID3v2 frame longer than the tag",
          write("frame.mp3", QByteArray("ID3\x03\x00\x00\x00\x00\x00\x20", 10) + "TPE1" +
-                                QByteArray("\x7f\xff\xff\xff\x00\x00\x00" "abc", 10) +
+                                QByteArray("\x7f\xff\xff\xff\x00\x00\x00"
+                                           "abc",
+                                           10) +
                                 QByteArray(20, '\0') + MpegFrame()),
          false, "", "", "", "", ""},
         {"no tag at all", write("none.mp3", MpegFrame() + MpegFrame()), false, "", "", "", "", ""},

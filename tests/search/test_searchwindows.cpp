@@ -14,12 +14,11 @@
 #include "searchfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
-#include <QGraphicsView>
-#include <QCheckBox>
-#include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
