@@ -12,8 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -124,8 +126,36 @@ namespace {
 // on the shared-memory index's "dead man's switch" byte. The lock taken here belongs to
 // this open file alone, so it also meets the engine's locks of other connections in
 // this process, and while it is held no connection can start using the files.
+// Whether a descriptor of this process refers to the file. Closing any descriptor of a
+// file drops every lock the process holds on it (POSIX locks belong to the process), the
+// engine's included: a file the engine has open here must not be opened and closed.
+bool OpenInThisProcess(const QByteArray& path)
+{
+    struct stat target = {};
+    if (::stat(path.constData(), &target) != 0)
+        return false;
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return true; // cannot tell: take it as open
+    bool found = false;
+    while (const dirent* entry = ::readdir(descriptors)) {
+        struct stat st = {};
+        if (entry->d_name[0] != '.' &&
+            ::fstatat(::dirfd(descriptors), entry->d_name, &st, 0) == 0 &&
+            st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
 void RemoveUnusedJournal(const QString& wal, const QString& shm, bool keepShm)
 {
+    // A connection of this process holds the index open: the files are in use.
+    if (OpenInThisProcess(QFile::encodeName(shm)))
+        return;
     const int fd = ::open(QFile::encodeName(shm).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         QFile::remove(wal);

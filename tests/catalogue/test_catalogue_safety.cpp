@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -264,6 +265,19 @@ TEST_F(CatalogueSafetyTest, ALookAtTheFileLeavesTheJournalOfAConnectionThatCameM
         writer = openConnection();       // the window's connection, arriving meanwhile
     }
     EXPECT_TRUE(QFile::exists(shm));
+    // The connection still holds the shared index: the look must not have taken the
+    // engine's locks with it (closing any descriptor of a file drops every lock the
+    // process holds on it). The probe's own descriptor stays open until the connection
+    // has closed, for the same reason.
+    const int probeFd = ::open(QFile::encodeName(shm).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(probeFd, 0);
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 128; // the engine's lock byte in the index file
+    probe.l_len = 1;
+    ASSERT_EQ(::fcntl(probeFd, F_OFD_GETLK, &probe), 0);
+    EXPECT_NE(probe.l_type, F_UNLCK) << "the connection lost its lock on the shared index";
     const int before = count(writer);
     ASSERT_EQ(sqlite3_exec(writer,
                            "INSERT INTO PastasFavoritas (local, NomeFavoritas) VALUES (1, 'nova')",
@@ -273,6 +287,7 @@ TEST_F(CatalogueSafetyTest, ALookAtTheFileLeavesTheJournalOfAConnectionThatCameM
     EXPECT_EQ(count(reader), before + 1) << "a later connection sees the write";
     sqlite3_close_v2(reader);
     sqlite3_close_v2(writer);
+    ::close(probeFd);
 
     // Alone, the look still leaves nothing behind.
     ASSERT_FALSE(QFile::exists(shm));
