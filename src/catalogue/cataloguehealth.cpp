@@ -121,11 +121,6 @@ ReaderTidy::ReaderTidy(const QString& fileName)
 
 namespace {
 
-// Removes the journal files a look at the file left behind, unless a connection other
-// than ours has come to rely on them meanwhile: each open connection holds a read lock
-// on the shared-memory index's "dead man's switch" byte. The lock taken here belongs to
-// this open file alone, so it also meets the engine's locks of other connections in
-// this process, and while it is held no connection can start using the files.
 // Whether a descriptor of this process refers to the file. Closing any descriptor of a
 // file drops every lock the process holds on it (POSIX locks belong to the process), the
 // engine's included: a file the engine has open here must not be opened and closed.
@@ -151,6 +146,11 @@ bool OpenInThisProcess(const QByteArray& path)
     return found;
 }
 
+// Removes the journal files a look at the file left behind, unless a connection other
+// than ours has come to rely on them meanwhile. A connection of this program shows by
+// its open descriptor; one of another program by its read lock on the shared-memory
+// index's "dead man's switch" byte, which the lock taken here meets. While that lock is
+// held no connection can start using the files.
 void RemoveUnusedJournal(const QString& wal, const QString& shm, bool keepShm)
 {
     // A connection of this process holds the index open: the files are in use.
