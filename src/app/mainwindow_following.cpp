@@ -262,27 +262,26 @@ QStringList OutermostFolders(QStringList folders)
 QStringList CatalogueFolders(const QString& source)
 {
     QStringList folders;
-    const QString name =
-        QStringLiteral("vevez-folders-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
-    {
-        QString error;
-        QSqlDatabase db = OpenReadingConnection(source, name, &error);
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!db.isOpen() ||
-            !query.exec(QStringLiteral(
-                "WITH RECURSIVE f(path) AS (SELECT min(path) FROM AuxThumb UNION ALL "
-                "SELECT (SELECT min(path) FROM AuxThumb WHERE path > f.path) FROM f "
-                "WHERE f.path IS NOT NULL) "
-                "SELECT path FROM f WHERE path IS NOT NULL UNION "
-                "SELECT DISTINCT path FROM Favoritas UNION "
-                "SELECT DISTINCT path FROM FavoritasMusic")))
-            qWarning("Catalogue folders not read: %s",
-                     qPrintable(db.isOpen() ? query.lastError().text() : error));
-        while (query.next())
-            folders << query.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(name);
+    QString error;
+    bool read = false;
+    WithReadingConnection(source, QStringLiteral("vevez-folders"), &error,
+                          [&](const QSqlDatabase& db) {
+                              QSqlQuery query(db);
+                              query.setForwardOnly(true);
+                              read = query.exec(QStringLiteral(
+                                  "WITH RECURSIVE f(path) AS (SELECT min(path) FROM AuxThumb "
+                                  "UNION ALL SELECT (SELECT min(path) FROM AuxThumb WHERE path > "
+                                  "f.path) FROM f WHERE f.path IS NOT NULL) "
+                                  "SELECT path FROM f WHERE path IS NOT NULL UNION "
+                                  "SELECT DISTINCT path FROM Favoritas UNION "
+                                  "SELECT DISTINCT path FROM FavoritasMusic"));
+                              if (!read)
+                                  error = query.lastError().text();
+                              while (query.next())
+                                  folders << query.value(0).toString();
+                          });
+    if (!read)
+        qWarning("Catalogue folders not read: %s", qPrintable(error));
     return folders;
 }
 

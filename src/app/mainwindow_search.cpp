@@ -247,11 +247,9 @@ void TFMain::FillSearchParameterTreeInBackground()
     const QString source = mCatalogue.database().connectionName();
     QPointer<TFMain> self(this);
     const QFuture<void> reader = QtConcurrent::run([source, loaded, self, fill] {
-        const QString name =
-            QStringLiteral("vevez-parameters-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
-        {
-            QSqlDatabase own = OpenReadingConnection(source, name, &loaded->error);
-            if (own.isOpen()) {
+        WithReadingConnection(
+            source, QStringLiteral("vevez-parameters"), &loaded->error,
+            [&](const QSqlDatabase& own) {
                 loaded->ok = search::LoadParameterGroups(
                     own, &loaded->groups, &loaded->error, [self, fill](int group) {
                         QMetaObject::invokeMethod(
@@ -264,9 +262,7 @@ void TFMain::FillSearchParameterTreeInBackground()
                             },
                             Qt::QueuedConnection);
                     });
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
+            });
     });
     KeepCatalogueReader(reader);
     watcher->setFuture(reader);

@@ -375,6 +375,11 @@ QSqlDatabase OpenReadingConnection(const QString& source, const QString& name, Q
     return own;
 }
 
+QString ReadingConnectionName(const QString& role)
+{
+    return role + u'-' + QString::number(quintptr(QThread::currentThreadId()), 16);
+}
+
 sqlite3* SqliteHandle(const QSqlDatabase& db)
 {
     return db.isOpen() ? handleOf(db) : nullptr;

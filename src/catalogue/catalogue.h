@@ -127,6 +127,25 @@ bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* 
 QSqlDatabase OpenReadingConnection(const QString& source, const QString& name,
                                    QString* error = nullptr);
 
+// A name for such a connection, made of `role` and the calling thread: a thread may hold
+// connections of several roles at once.
+QString ReadingConnectionName(const QString& role);
+
+// Runs work(db) with a reading connection of the calling thread's own to the catalogue
+// of the connection named `source` (OpenReadingConnection), and removes it afterwards.
+// When it cannot be opened, work is not run and *error says why.
+template <typename Work>
+void WithReadingConnection(const QString& source, const QString& role, QString* error, Work work)
+{
+    const QString name = ReadingConnectionName(role);
+    {
+        const QSqlDatabase db = OpenReadingConnection(source, name, error);
+        if (db.isOpen())
+            work(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // The engine's own handle of an open connection, for the few reads that step one
 // statement many times over; null for a connection that is not open.
 sqlite3* SqliteHandle(const QSqlDatabase& db);

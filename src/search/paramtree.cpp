@@ -303,14 +303,7 @@ bool FindIndexRows(const QSqlDatabase& db, const SqlCondition& condition,
         hits->resize(keys.size());
         for (size_t i = 0; i < keys.size(); ++i)
             (*hits)[i].aux = keys[i];
-        if (!ReadIndexNames(db, hits->data(), hits->data() + hits->size(), error))
-            return false;
-        if (rows.inFolderOrder) {
-            std::sort(hits->begin(), hits->end(), [](const IndexHit& a, const IndexHit& b) {
-                return std::tie(a.path, a.file) < std::tie(b.path, b.file);
-            });
-        }
-        return true;
+        return ReadIndexNames(db, hits->data(), hits->data() + hits->size(), error);
     }
     QSqlQuery query(db);
     if (!runCondition(&query, IndexRowsStatement(condition, rows), condition, error))

@@ -65,9 +65,9 @@ struct IndexRows
     // Folder and file order; otherwise the order of the rows in the index, so the first
     // hit comes without sorting them all.
     bool inFolderOrder = false;
-    // Only aux, path and file, in the order of the keys unless inFolderOrder. The rows are found
-    // through the narrowest index that answers the condition (FindIndexKeys), then each hit's names
-    // are read from the first bytes of its row (ReadIndexNames); the thumbnails, stored
+    // Only aux, path and file, in the order of the keys (inFolderOrder does not apply). The rows
+    // are found through the narrowest index that answers the condition (FindIndexKeys), then each
+    // hit's names are read from the first bytes of its row (ReadIndexNames); the thumbnails, stored
     // in the middle of each row, are left for whoever draws them (ReadIndexThumbnail).
     bool namesOnly = false;
 };

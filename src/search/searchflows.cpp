@@ -63,34 +63,26 @@ class NameReading
 public:
     explicit NameReading(std::vector<IndexHit>* hits) : mHits(hits) {}
 
-    // Takes runs until none is left; false once a read failed, on any thread.
-    bool take(const QSqlDatabase& db)
+    // Takes runs until none is left or a read failed, on any thread.
+    void take(const QSqlDatabase& db)
     {
         constexpr size_t kRun = 256;
         for (;;) {
             const size_t first = mNext.fetch_add(kRun);
             if (first >= mHits->size() || mFailed.load())
-                return !mFailed.load();
+                return;
             IndexHit* begin = mHits->data() + first;
             IndexHit* end = mHits->data() + std::min(first + kRun, mHits->size());
             QString error;
             if (!ReadIndexNames(db, begin, end, &error)) {
                 fail(error);
-                return false;
+                return;
             }
             LookForFilesIn(begin, end);
         }
     }
 
     bool workLeft() const { return !mFailed.load() && mNext.load() < mHits->size(); }
-
-    void fail(const QString& error)
-    {
-        const QMutexLocker lock(&mMutex);
-        if (mError.isEmpty())
-            mError = error;
-        mFailed.store(true);
-    }
 
     QString error() const
     {
@@ -99,29 +91,20 @@ public:
     }
 
 private:
+    void fail(const QString& error)
+    {
+        const QMutexLocker lock(&mMutex);
+        if (mError.isEmpty())
+            mError = error;
+        mFailed.store(true);
+    }
+
     std::vector<IndexHit>* mHits;
     std::atomic<size_t> mNext{0};
     std::atomic<bool> mFailed{false};
     mutable QMutex mMutex;
     QString mError;
 };
-
-// Runs `work` with a reading connection of this thread's own to the catalogue of the
-// connection named `source`. `role` keeps apart the names of two connections a thread
-// may hold at once (the helper's work may run on the thread that waits for it).
-template <typename Work>
-void WithReadingConnection(const QString& source, const char* role, QString* error, Work work)
-{
-    const QString name = QStringLiteral("vevez-search-%1-%2")
-                             .arg(QLatin1String(role))
-                             .arg(quintptr(QThread::currentThreadId()), 0, 16);
-    {
-        QSqlDatabase own = OpenReadingConnection(source, name, error);
-        if (own.isOpen())
-            work(own);
-    }
-    QSqlDatabase::removeDatabase(name);
-}
 
 // Waits for work on other threads while the window keeps drawing. What the user types
 // or clicks waits for the answer, as it would under the progress window.
@@ -143,9 +126,9 @@ bool FindKeysOnWorker(const QString& source, const SqlCondition& condition,
 {
     bool ok = false;
     WaitDrawing(QtConcurrent::run([&] {
-        WithReadingConnection(source, "find", error, [&](const QSqlDatabase& own) {
-            ok = FindIndexKeys(own, condition, keys, error);
-        });
+        WithReadingConnection(
+            source, QStringLiteral("vevez-search"), error,
+            [&](const QSqlDatabase& own) { ok = FindIndexKeys(own, condition, keys, error); });
     }));
     return ok;
 }
@@ -159,11 +142,11 @@ QFuture<void> ReadNamesAside(const QString& source, std::vector<IndexHit>* hits,
         QFuture<void> helper = QtConcurrent::run([&] {
             // Without a connection of its own, the other thread does it all.
             if (reading.workLeft())
-                WithReadingConnection(source, "names", nullptr,
+                WithReadingConnection(source, QStringLiteral("vevez-search-names"), nullptr,
                                       [&](const QSqlDatabase& db) { reading.take(db); });
         });
         QString openError;
-        WithReadingConnection(source, "find", &openError,
+        WithReadingConnection(source, QStringLiteral("vevez-search"), &openError,
                               [&](const QSqlDatabase& db) { reading.take(db); });
         helper.waitForFinished();
         if (!reading.error().isEmpty())
