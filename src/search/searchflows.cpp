@@ -39,6 +39,8 @@ void LookForFilesIn(IndexHit* begin, IndexHit* end)
     QString folder;
     int dir = -1;
     for (IndexHit* hit = begin; hit != end; ++hit) {
+        if (hit->present)
+            continue; // its row is gone: nothing to look for
         if (dir < 0 || hit->path != folder) {
             if (dir >= 0)
                 ::close(dir);
