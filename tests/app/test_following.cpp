@@ -160,8 +160,11 @@ TEST_F(FollowingTest, ChangesMadeByAnotherProgramReachTheCatalogueAndTheView)
         return rows(QStringLiteral("Favoritas"))
             .contains(QStringLiteral("~/Fotos|Praia 'x' 100%.jpg"));
     }));
-    EXPECT_TRUE(
-        rows(QStringLiteral("AuxThumb")).contains(QStringLiteral("~/Fotos|Praia 'x' 100%.jpg")));
+    // The index row is renamed by another step than the favourite: each is waited for.
+    EXPECT_TRUE(WaitFor([&] {
+        return rows(QStringLiteral("AuxThumb"))
+            .contains(QStringLiteral("~/Fotos|Praia 'x' 100%.jpg"));
+    })) << rows(QStringLiteral("AuxThumb")).join(u',').toStdString();
     EXPECT_TRUE(WaitFor([&] {
         return cellNames() ==
                QStringList{QStringLiteral("IMG_10.jpg"), QStringLiteral("Praia 'x' 100%.jpg")};
@@ -182,9 +185,12 @@ TEST_F(FollowingTest, ChangesMadeByAnotherProgramReachTheCatalogueAndTheView)
                            QStringLiteral("~/Álbum/2006|old.jpg"),
                            QStringLiteral("~/Álbum|Praia 'x' 100%.jpg")};
     })) << rows(QStringLiteral("Favoritas")).join(u',').toStdString();
-    EXPECT_TRUE(rows(QStringLiteral("AuxThumb")).contains(QStringLiteral("~/Álbum/2006|old.jpg")));
-    EXPECT_TRUE(rows(QStringLiteral("AuxThumb")).contains(QStringLiteral("~/Fotos2|IMG_2.jpg")));
-    EXPECT_FALSE(rows(QStringLiteral("AuxThumb")).join(u',').contains(QStringLiteral("~/Fotos|")));
+    EXPECT_TRUE(WaitFor([&] {
+        const QStringList index = rows(QStringLiteral("AuxThumb"));
+        return index.contains(QStringLiteral("~/Álbum/2006|old.jpg")) &&
+               index.contains(QStringLiteral("~/Fotos2|IMG_2.jpg")) &&
+               !index.join(u',').contains(QStringLiteral("~/Fotos|"));
+    })) << rows(QStringLiteral("AuxThumb")).join(u',').toStdString();
     EXPECT_EQ(w().mCurrentFolder, album);
     EXPECT_TRUE(WaitFor([&] { return w().ShellTree->selectedFolder() == album; }));
     EXPECT_EQ(ReadSetting(w().SettingsFile(), QStringLiteral("Path"), QStringLiteral("BaseDir")),
@@ -202,6 +208,10 @@ TEST_F(FollowingTest, ChangesMadeByAnotherProgramReachTheCatalogueAndTheView)
     ASSERT_TRUE(WaitFor([&] {
         return !rows(QStringLiteral("AuxThumb")).contains(QStringLiteral("~/Álbum/2006|old.jpg"));
     }));
+    // Whatever the notifier still holds is delivered and the deferred step run, so the
+    // favourite is checked after every step that could have touched it.
+    w().ChangedFolder->processPending();
+    FollowingDeferredStep(w());
     EXPECT_TRUE(rows(QStringLiteral("Favoritas")).contains(QStringLiteral("~/Álbum/2006|old.jpg")));
     EXPECT_TRUE(mShown.isEmpty()) << mShown.join(u'\n').toStdString();
 }
@@ -219,9 +229,10 @@ TEST_F(FollowingTest, VevezsOwnChangesAreNotProcessedTwice)
                                                    QItemSelectionModel::ClearAndSelect);
     w().RecycleSelected();
     EXPECT_FALSE(QFile::exists(f("IMG_10.jpg")));
-    QTest::qWait(1500); // past the deferred step
+    // The kernel queued the events as the file went: they are delivered now, and the
+    // deferred step runs, instead of waiting for its timer.
     w().ChangedFolder->processPending();
-    QTest::qWait(100);
+    FollowingDeferredStep(w());
     EXPECT_TRUE(rows(QStringLiteral("Favoritas")).contains(QStringLiteral("~/Fotos|IMG_10.jpg")));
     EXPECT_FALSE(rows(QStringLiteral("AuxThumb")).contains(QStringLiteral("~/Fotos|IMG_10.jpg")));
 
@@ -249,12 +260,12 @@ TEST_F(FollowingTest, VevezsOwnChangesAreNotProcessedTwice)
     for (const QString& bad : {QStringLiteral("a/b"), QStringLiteral(" "), QStringLiteral("..")}) {
         mShown.clear();
         EXPECT_FALSE(RenameFolderFromTree(w(), f("Verão"), bad));
-        EXPECT_TRUE(WaitFor([&] { return mShown.size() == 1; }, 2000)) << bad.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return mShown.size() == 1; })) << bad.toStdString();
     }
     QDir().mkpath(f("Outra"));
     mShown.clear();
     EXPECT_FALSE(RenameFolderFromTree(w(), f("Verão"), QStringLiteral("Outra")));
-    WaitFor([&] { return !mShown.isEmpty(); }, 2000);
+    WaitFor([&] { return !mShown.isEmpty(); });
     EXPECT_TRUE(mShown.value(0).contains(QStringLiteral("Já existe")));
     EXPECT_TRUE(QFileInfo(f("Verão/old.jpg")).exists());
 }
