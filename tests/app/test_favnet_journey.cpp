@@ -59,7 +59,9 @@ protected:
             std::make_unique<LoopbackHttpServer>([this](const QByteArray& request) -> QByteArray {
                 const QByteArray path = request.left(request.indexOf("\r\n")).split(' ').value(1);
                 if (path == "/slow") {
-                    for (int i = 0; i < 100 && !mStopping; ++i)
+                    // Held back until the test lets go (two minutes at most, so that a
+                    // close that waits for it fails the test instead of hanging it).
+                    for (int i = 0; i < 2400 && !mStopping; ++i)
                         QThread::msleep(50);
                     mSlowAnswered = true;
                 }

@@ -207,6 +207,9 @@ TEST_F(MisbehavingHelper, AHelperThatHangsIsStoppedWithoutBlamingTheFileForGood)
     EXPECT_TRUE(LoadWithImageLibrary(hanging, {260, false, false}, &error).isNull());
     EXPECT_TRUE(error.contains(QStringLiteral("demorou"))) << error.toStdString();
     EXPECT_FALSE(IsKnownDecoderCrasher(hanging));
+    // The next helper has to start first: on a busy machine that alone can take longer
+    // than the short limit above.
+    SetDecoderTimeout(30'000);
     EXPECT_EQ(LoadWithImageLibrary(write("bom.pcx", "x"), {260, false, false}).size(), QSize(4, 4));
 }
 
