@@ -17,16 +17,39 @@ print(f"READY {srv.getsockname()[1]}", flush=True)
 count = 0
 
 
-def store(data):
+def unstuff(part):
+    """Undoes the dot stuffing of whole lines; part begins with the CRLF that ended the
+    line before it."""
+    return part.replace(b"\r\n..", b"\r\n.").replace(b"\r\n", b"\n")
+
+
+def receive(f):
+    """Writes the message text into the Maildir's "tmp" folder as it arrives, so that the
+    answer after the final dot does not wait for a pass over the whole message."""
     global count
-    text = data.replace(b"\r\n..", b"\r\n.").replace(b"\r\n", b"\n")
     count += 1
     name = f"{time.time():.6f}.bulk{os.getpid()}_{count}.localhost"
     tmp = os.path.join(maildir, "tmp", name)
-    with open(tmp, "wb") as f:
-        f.write(text)
+    pending = b"\r\n"  # so that a first line starting with "." is unstuffed too
+    first = True
+    with open(tmp, "wb") as out:
+        while True:
+            block = f.read1(1 << 20)
+            if not block:
+                return False
+            pending += block
+            end = pending.find(b"\r\n.\r\n")
+            cut = end + 2 if end >= 0 else pending.rfind(b"\r\n")
+            if cut > 0:
+                text = unstuff(pending[:cut])
+                out.write(text[1:] if first else text)
+                first = False
+                pending = pending[cut:]
+            if end >= 0:
+                break
     os.chmod(tmp, 0o666)  # the POP3 server reads as another user when tests run as root
     os.rename(tmp, os.path.join(maildir, "new", name))
+    return True
 
 
 while True:
@@ -41,13 +64,8 @@ while True:
             conn.sendall(b"250 OK\r\n")
         elif cmd == b"DATA":
             conn.sendall(b"354 go on\r\n")
-            data = bytearray(b"\r\n")  # so that a first line starting with "." is unstuffed too
-            while not data.endswith(b"\r\n.\r\n"):
-                block = f.read1(1 << 20)
-                if not block:
-                    break
-                data += block
-            store(bytes(data[2:-3]))
+            if not receive(f):
+                break
             conn.sendall(b"250 OK message accepted\r\n")
         elif cmd == b"QUIT":
             conn.sendall(b"221 bye\r\n")
