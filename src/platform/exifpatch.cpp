@@ -1,5 +1,7 @@
 #include "exifpatch.h"
 
+#include "tiffstructure.h"
+
 #include <optional>
 #include <vector>
 
@@ -25,139 +27,24 @@ constexpr quint16 kXResolution = 0x011A;
 constexpr quint16 kYResolution = 0x011B;
 constexpr quint16 kResolutionUnit = 0x0128;
 
-constexpr quint16 kAscii = 2;
-constexpr quint16 kShort = 3;
-constexpr quint16 kLong = 4;
-constexpr quint16 kRational = 5;
+using tifftype::kAscii;
+using tifftype::kLong;
+using tifftype::kRational;
+using tifftype::kShort;
+using Entry = TiffEntry;
 
-struct Entry
-{
-    qsizetype at; // position of the 12-byte entry in the payload
-    quint16 tag;
-    quint16 type;
-    quint32 count;
-};
-
-// A TIFF structure inside the payload; every read is checked against its size.
-class Tiff
+// The TIFF structure of an EXIF segment payload, after its "Exif\0\0" header.
+class Tiff : public TiffStructure
 {
 public:
-    explicit Tiff(QByteArray* payload) : mData(payload) {}
+    explicit Tiff(QByteArray* payload) : TiffStructure(payload, kTiffStart) {}
 
-    bool open()
-    {
-        if (mData->size() < kTiffStart + 8 || !mData->startsWith(QByteArray("Exif\0\0", 6)))
-            return false;
-        const QByteArray order = mData->mid(kTiffStart, 2);
-        if (order != "II" && order != "MM")
-            return false;
-        mLittle = order == "II";
-        return read16(kTiffStart + 2) == 42;
-    }
-
-    std::optional<quint16> read16(qsizetype at) const
-    {
-        if (at < 0 || at + 2 > mData->size())
-            return std::nullopt;
-        const auto* p = reinterpret_cast<const quint8*>(mData->constData() + at);
-        return mLittle ? quint16(p[0] | (p[1] << 8)) : quint16((p[0] << 8) | p[1]);
-    }
-
-    std::optional<quint32> read32(qsizetype at) const
-    {
-        const auto a = read16(at);
-        const auto b = read16(at + 2);
-        if (!a || !b)
-            return std::nullopt;
-        return mLittle ? (quint32(*b) << 16) | *a : (quint32(*a) << 16) | *b;
-    }
-
-    void write16(qsizetype at, quint16 value)
-    {
-        char* p = mData->data() + at;
-        p[mLittle ? 0 : 1] = char(value & 0xFF);
-        p[mLittle ? 1 : 0] = char(value >> 8);
-    }
-
-    void write32(qsizetype at, quint32 value)
-    {
-        write16(at + (mLittle ? 0 : 2), quint16(value & 0xFFFF));
-        write16(at + (mLittle ? 2 : 0), quint16(value >> 16));
-    }
-
-    // The entries of the directory at a TIFF offset, and the offset of the next one.
-    std::vector<Entry> directory(quint32 offset, quint32* next = nullptr) const
-    {
-        std::vector<Entry> entries;
-        const qsizetype at = kTiffStart + offset;
-        const auto count = read16(at);
-        if (offset < 8 || !count || at + 2 + qsizetype(*count) * 12 + 4 > mData->size())
-            return entries;
-        for (int i = 0; i < *count; ++i) {
-            const qsizetype e = at + 2 + i * 12;
-            entries.push_back({e, *read16(e), *read16(e + 2), *read32(e + 4)});
-        }
-        if (next)
-            *next = *read32(at + 2 + qsizetype(*count) * 12);
-        return entries;
-    }
-
-    // A single inline SHORT or LONG value.
-    std::optional<quint32> number(const Entry& entry) const
-    {
-        if (entry.count != 1)
-            return std::nullopt;
-        if (entry.type == kShort)
-            return read16(entry.at + 8);
-        if (entry.type == kLong)
-            return read32(entry.at + 8);
-        return std::nullopt;
-    }
-
-    bool setNumber(const Entry& entry, quint32 value)
-    {
-        if (entry.count != 1 || (entry.type == kShort && value > 0xFFFF))
-            return false;
-        if (entry.type == kShort)
-            write16(entry.at + 8, quint16(value));
-        else if (entry.type == kLong)
-            write32(entry.at + 8, value);
-        else
-            return false;
-        return true;
-    }
-
-    QByteArray& data() { return *mData; }
-
-private:
-    QByteArray* mData;
-    bool mLittle = true;
+    bool open() { return data().startsWith(QByteArray("Exif\0\0", 6)) && TiffStructure::open(); }
 };
 
 const Entry* Find(const std::vector<Entry>& entries, quint16 tag)
 {
-    for (const Entry& entry : entries) {
-        if (entry.tag == tag)
-            return &entry;
-    }
-    return nullptr;
-}
-
-void SwapNumbers(Tiff& tiff, const std::vector<Entry>& entries, quint16 a, quint16 b)
-{
-    const Entry* first = Find(entries, a);
-    const Entry* second = Find(entries, b);
-    if (!first || !second)
-        return;
-    const auto x = tiff.number(*first);
-    const auto y = tiff.number(*second);
-    if (!x || !y)
-        return;
-    // Only when both fit their fields, so the pair never ends half swapped.
-    if ((first->type == kShort && *y > 0xFFFF) || (second->type == kShort && *x > 0xFFFF))
-        return;
-    tiff.setNumber(*first, *y);
-    tiff.setNumber(*second, *x);
+    return FindTiffEntry(entries, tag);
 }
 
 // Turns the thumbnail described by IFD1; returns whether it was replaced.
@@ -402,7 +289,7 @@ bool PatchTurnedExif(QByteArray* exifPayload, bool swapAxes,
     if (swapAxes) {
         if (const Entry* pointer = Find(ifd0, kExifPointer)) {
             if (const auto offset = tiff.number(*pointer))
-                SwapNumbers(tiff, tiff.directory(*offset), kPixelX, kPixelY);
+                SwapTiffNumbers(tiff, tiff.directory(*offset), kPixelX, kPixelY);
         }
     }
     if (ifd1Offset != 0) {
@@ -412,7 +299,7 @@ bool PatchTurnedExif(QByteArray* exifPayload, bool swapAxes,
                 orientation && orientation->type == kShort)
                 tiff.write16(orientation->at + 8, 1);
             if (swapAxes)
-                SwapNumbers(tiff, ifd1, kImageWidth, kImageLength);
+                SwapTiffNumbers(tiff, ifd1, kImageWidth, kImageLength);
         }
     }
     *exifPayload = work;

@@ -3,6 +3,8 @@
 #include "exifpatch.h"
 #include "jpegsegments.h"
 #include "photobytes.h"
+#include "tiffstructure.h"
+#include "tiffturn.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QRegularExpression>
 #include <QTransform>
 
 #include <exiv2/exiv2.hpp>
@@ -30,6 +31,11 @@ struct Dihedral
     int a, b, c, d; // x' = a x + b y, y' = c x + d y
     bool operator==(const Dihedral&) const = default;
 };
+
+static_assert(int(kOpNone) == TJXOP_NONE && int(kOpHFlip) == TJXOP_HFLIP &&
+              int(kOpVFlip) == TJXOP_VFLIP && int(kOpTranspose) == TJXOP_TRANSPOSE &&
+              int(kOpTransverse) == TJXOP_TRANSVERSE && int(kOpRot90) == TJXOP_ROT90 &&
+              int(kOpRot180) == TJXOP_ROT180 && int(kOpRot270) == TJXOP_ROT270);
 
 constexpr Dihedral kTransforms[TJ_NUMXOP] = {
     {1, 0, 0, 1},   // TJXOP_NONE
@@ -65,6 +71,8 @@ int TransformOfOrientation(int orientation)
     }
 }
 
+} // namespace
+
 // The single operation that first shows the picture upright and then turns it.
 int ComposedTransform(int orientation, QuarterTurn turn)
 {
@@ -84,6 +92,8 @@ bool SwapsAxes(int op)
     return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 ||
            op == TJXOP_ROT270;
 }
+
+namespace {
 
 using TjHandle = std::unique_ptr<void, decltype(&tjDestroy)>;
 using TjBuffer = std::unique_ptr<unsigned char, decltype(&tjFree)>;
@@ -222,21 +232,6 @@ bool IsAdobeSegment(const JpegSegment& segment)
     return segment.marker == 0xEE && segment.payload.startsWith("Adobe");
 }
 
-// The XMP orientation said how to show the old pixels; the turned ones stand upright.
-void SetXmpOrientationUpright(JpegSegment& segment)
-{
-    static const QRegularExpression orientation(
-        QStringLiteral("tiff:Orientation(?:=[\"']|>)\\s*([2-8])"));
-    // Latin-1 maps every byte to one character and back, whatever the packet's encoding.
-    QString packet = QString::fromLatin1(segment.payload);
-    const auto match = orientation.match(packet);
-    if (!match.hasMatch())
-        return;
-    // Same length, so the rest of the packet (and its padding) stays in place.
-    packet.replace(match.capturedStart(1), 1, u'1');
-    segment.payload = packet.toLatin1();
-}
-
 // The turned file: the original's metadata segments (EXIF patched in place, everything
 // else byte for byte) around the new picture's tables and scan, followed by whatever
 // the camera had put after the original picture.
@@ -274,7 +269,7 @@ bool AssembleTurnedJpeg(const JpegLayout& original, const QByteArray& picture, i
                 return TransformJpeg(thumbnail, op, true, &ignored);
             });
         } else if (IsXmpSegment(kept)) {
-            SetXmpOrientationUpright(kept);
+            SetXmpOrientationUpright(&kept.payload);
         }
         result.segments.append(kept);
     }
@@ -431,6 +426,8 @@ bool RotatePhotoFile(const QString& file, QuarterTurn turn, QString* error)
     QByteArray turned;
     if (bytes.startsWith("\xFF\xD8")) {
         turned = RotateJpegBytes(bytes, turn, &why);
+    } else if (LooksLikeTiff(bytes)) {
+        turned = TurnTiffBytes(bytes, turn, &why);
     } else {
         try {
             Exiv2::Image::AutoPtr image = OpenMemory(bytes);

@@ -4,12 +4,17 @@
 
 #include "platform/iptcwriter.h"
 #include "platform/photorotation.h"
+#include "support/exiftool.h"
 #include "support/tempdir.h"
 
+#include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSize>
+#include <QTransform>
 
+#include <tiffio.h>
+
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -24,31 +29,7 @@ QString Fixture(const char* name)
     return QStringLiteral(VEVEZ_FIXTURES_DIR "/") + QLatin1String(name);
 }
 
-using Tags = std::map<std::string, std::string>;
-
-// "[Group] Tag" -> value, for every tag ExifTool finds (duplicates numbered).
-Tags ExifToolTags(const QString& file)
-{
-    QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"),
-                   {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"),
-                    QStringLiteral("-charset"), QStringLiteral("UTF8"), file});
-    EXPECT_TRUE(exiftool.waitForFinished(60000)) << "exiftool (libimage-exiftool-perl) runs";
-    static const QRegularExpression line(QStringLiteral("^\\[([^\\]]+)\\]\\s+(\\S+)\\s*: (.*)$"));
-    Tags tags;
-    const QStringList lines = QString::fromUtf8(exiftool.readAllStandardOutput()).split(u'\n');
-    for (const QString& text : lines) {
-        const auto match = line.match(text);
-        if (!match.hasMatch())
-            continue;
-        std::string key =
-            "[" + match.captured(1).toStdString() + "] " + match.captured(2).toStdString();
-        for (int n = 2; tags.count(key); ++n)
-            key = key.substr(0, key.find('#')) + "#" + std::to_string(n);
-        tags[key] = match.captured(3).toStdString();
-    }
-    return tags;
-}
+using Tags = ExifToolTagMap;
 
 std::string GroupOf(const std::string& key)
 {
@@ -211,5 +192,328 @@ TEST_F(PhotoWritesTest, IptcSavesChangeOnlyIptcItsXmpMirrorsAndDigest)
             if (key.rfind("[ExifTool] Warning", 0) == 0)
                 EXPECT_EQ(value.find("IPTCDigest"), std::string::npos) << value;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TIFF turns: every tag stays, the byte order too; the pixels turn without loss.
+
+namespace {
+
+struct TiffCase
+{
+    const char* name;
+    bool bigEndian;
+    quint16 compression;
+    quint16 predictor; // 0 for none
+    quint16 bitsPerSample;
+    quint16 samplesPerPixel;
+    quint16 photometric;
+    quint16 planar;
+    quint32 width, height;
+    quint32 tile;         // 0 for strips
+    quint32 rowsPerStrip; // strips only
+    quint16 orientation;  // 0 leaves the tag out
+    int pages;
+};
+
+// One sample of a made picture: varied enough that a pixel in a wrong place shows.
+quint32 MadeSample(quint32 x, quint32 y, int sample, int page, int bits)
+{
+    const quint32 value =
+        x * 37u + y * 101u + quint32(sample) * 53u + quint32(page) * 17u + ((x * y) % 7u) * 11u;
+    return bits >= 32 ? value : value & ((1u << bits) - 1u);
+}
+
+void PutBits(QByteArray& row, qint64 bit, int bits, quint32 value)
+{
+    for (int b = 0; b < bits; ++b, ++bit) {
+        if (value & (1u << (bits - 1 - b)))
+            row[qsizetype(bit >> 3)] = char(quint8(row[qsizetype(bit >> 3)]) | (0x80 >> (bit & 7)));
+    }
+}
+
+// A TIFF made with libtiff in the layout the case asks for.
+bool MakeTiff(const QString& file, const TiffCase& c)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(file).constData(), c.bigEndian ? "wb" : "wl");
+    if (!tiff)
+        return false;
+    for (int page = 0; page < c.pages; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, c.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, c.height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bitsPerSample);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samplesPerPixel);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, c.planar);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        if (c.samplesPerPixel == 4) {
+            const uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+        }
+        if (c.predictor)
+            TIFFSetField(tiff, TIFFTAG_PREDICTOR, c.predictor);
+        if (c.orientation)
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, c.orientation);
+        std::vector<uint16_t> map[3];
+        if (c.photometric == PHOTOMETRIC_PALETTE) {
+            for (int i = 0; i < (1 << c.bitsPerSample); ++i) {
+                map[0].push_back(uint16_t(i * 4111));
+                map[1].push_back(uint16_t(65535 - i * 4111));
+                map[2].push_back(uint16_t((i * 7919) & 0xFFFF));
+            }
+            TIFFSetField(tiff, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+        }
+        if (c.compression == COMPRESSION_JPEG) {
+            TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+            TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
+        }
+        if (c.pages > 1) {
+            TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, c.pages);
+        }
+        const bool planar = c.planar == PLANARCONFIG_SEPARATE;
+        const int unitBits = c.bitsPerSample * (planar ? 1 : c.samplesPerPixel);
+        const qint64 rowBytes = (qint64(c.width) * unitBits + 7) / 8;
+        std::vector<QByteArray> planes;
+        for (int p = 0; p < (planar ? c.samplesPerPixel : 1); ++p) {
+            QByteArray plane(qsizetype(rowBytes * c.height), '\0');
+            for (quint32 y = 0; y < c.height; ++y) {
+                QByteArray row(qsizetype(rowBytes), '\0');
+                for (quint32 x = 0; x < c.width; ++x) {
+                    for (int s = 0; s < (planar ? 1 : c.samplesPerPixel); ++s) {
+                        const int sample = planar ? p : s;
+                        const qint64 bit = qint64(x) * unitBits + qint64(s) * c.bitsPerSample;
+                        if (c.bitsPerSample == 16) {
+                            const quint16 v = quint16(MadeSample(x, y, sample, page, 16));
+                            std::memcpy(row.data() + bit / 8, &v, 2); // host order
+                        } else {
+                            PutBits(row, bit, c.bitsPerSample,
+                                    MadeSample(x, y, sample, page, c.bitsPerSample));
+                        }
+                    }
+                }
+                plane.replace(qsizetype(y * rowBytes), row.size(), row);
+            }
+            planes.push_back(plane);
+        }
+        if (c.tile) {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, c.tile);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, c.tile);
+            const qint64 tileRow = (qint64(c.tile) * unitBits + 7) / 8;
+            for (int p = 0; p < int(planes.size()); ++p) {
+                for (quint32 y = 0; y < c.height; y += c.tile) {
+                    for (quint32 x = 0; x < c.width; x += c.tile) {
+                        QByteArray tile(qsizetype(tileRow * c.tile), '\0');
+                        const qint64 start = qint64(x) * unitBits / 8;
+                        const qint64 bytes = std::min(tileRow, rowBytes - start);
+                        for (quint32 r = 0; r < c.tile && y + r < c.height; ++r) {
+                            const char* from = planes[size_t(p)].constData() + (y + r) * rowBytes;
+                            std::memcpy(tile.data() + r * tileRow, from + start, size_t(bytes));
+                        }
+                        const quint32 index = TIFFComputeTile(tiff, x, y, 0, uint16_t(p));
+                        if (TIFFWriteEncodedTile(tiff, index, tile.data(), tile.size()) < 0)
+                            return false;
+                    }
+                }
+            }
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+            const quint32 perPlane = (c.height + c.rowsPerStrip - 1) / c.rowsPerStrip;
+            for (int p = 0; p < int(planes.size()); ++p) {
+                for (quint32 s = 0; s < perPlane; ++s) {
+                    const quint32 rows = std::min(c.rowsPerStrip, c.height - s * c.rowsPerStrip);
+                    QByteArray strip = planes[size_t(p)].mid(
+                        qsizetype(s * c.rowsPerStrip * rowBytes), qsizetype(rows * rowBytes));
+                    if (TIFFWriteEncodedStrip(tiff, quint32(p) * perPlane + s, strip.data(),
+                                              strip.size()) < 0)
+                        return false;
+                }
+            }
+        }
+        if (!TIFFWriteDirectory(tiff))
+            return false;
+    }
+    TIFFClose(tiff);
+    return true;
+}
+
+// Every page as a viewer shows it (after its orientation), as RGBA.
+std::vector<QImage> ShownPages(const QString& file)
+{
+    std::vector<QImage> pages;
+    TIFF* tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+    if (!tiff)
+        return pages;
+    do {
+        char message[1024] = {};
+        TIFFRGBAImage image;
+        if (!TIFFRGBAImageOK(tiff, message) || !TIFFRGBAImageBegin(&image, tiff, 0, message)) {
+            pages.push_back(QImage());
+            continue;
+        }
+        // Rows as stored: libtiff's own handling of orientations only mirrors.
+        image.req_orientation = image.orientation;
+        QImage stored(int(image.width), int(image.height), QImage::Format_RGBA8888);
+        const bool read = TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t*>(stored.bits()),
+                                           image.width, image.height);
+        const uint16_t orientation = image.orientation;
+        TIFFRGBAImageEnd(&image);
+        QTransform shown;
+        if (orientation == ORIENTATION_RIGHTTOP)
+            shown.rotate(90);
+        else if (orientation == ORIENTATION_LEFTBOT)
+            shown.rotate(-90);
+        else if (orientation == ORIENTATION_BOTRIGHT)
+            shown.rotate(180);
+        pages.push_back(read ? stored.transformed(shown) : QImage());
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    return pages;
+}
+
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = a.constScanLine(y);
+        const auto* q = b.constScanLine(y);
+        for (qsizetype i = 0; i < a.bytesPerLine(); ++i)
+            largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    }
+    return largest;
+}
+
+// A turn of a TIFF may change the picture's dimensions and where its data lies, the
+// orientation, and what depends on the axes.
+bool AllowedAfterTiffTurn(const std::string& key)
+{
+    // ExifTool names the strips of a JPEG-compressed page PreviewImage.
+    static const std::set<std::string> pageTags = {
+        "ImageWidth",        "ImageHeight",        "StripOffsets",   "StripByteCounts",
+        "RowsPerStrip",      "TileOffsets",        "TileByteCounts", "Orientation",
+        "PreviewImageStart", "PreviewImageLength", "PreviewImage"};
+    static const std::set<std::string> names = {"[ExifIFD] ExifImageWidth",
+                                                "[ExifIFD] ExifImageHeight",
+                                                "[XMP-tiff] Orientation", "[Composite] ImageSize"};
+    const std::string group = GroupOf(key);
+    return FileSystemTag(key) || names.count(key.substr(0, key.find('#'))) ||
+           (group.rfind("IFD", 0) == 0 && pageTags.count(NameOf(key)));
+}
+
+// libtiff's messages about the made files are not what these tests are about.
+const bool kQuietLibtiff = [] {
+    TIFFSetWarningHandler(nullptr);
+    return true;
+}();
+
+} // namespace
+
+TEST_F(PhotoWritesTest, TiffTurnsKeepEveryTagTheByteOrderAndEveryPixel)
+{
+    const TiffCase cases[] = {
+        // name, big endian, compression, predictor, bits, samples, photometric, planar,
+        // width, height, tile, rows per strip, orientation, pages
+        {"lzw-16bit-strips.tif", false, COMPRESSION_LZW, PREDICTOR_HORIZONTAL, 16, 3,
+         PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 45, 29, 0, 7, 0, 1},
+        {"deflate-planar-tiles.tif", true, COMPRESSION_ADOBE_DEFLATE, 0, 8, 4, PHOTOMETRIC_RGB,
+         PLANARCONFIG_SEPARATE, 70, 37, 32, 0, ORIENTATION_RIGHTTOP, 1},
+        {"fax-g4.tif", false, COMPRESSION_CCITTFAX4, 0, 1, 1, PHOTOMETRIC_MINISWHITE,
+         PLANARCONFIG_CONTIG, 37, 23, 0, 5, ORIENTATION_TOPLEFT, 1},
+        {"palette-packbits-pages.tif", true, COMPRESSION_PACKBITS, 0, 4, 1, PHOTOMETRIC_PALETTE,
+         PLANARCONFIG_CONTIG, 31, 20, 0, 20, 0, 3},
+        {"jpeg-ycbcr.tif", false, COMPRESSION_JPEG, 0, 8, 3, PHOTOMETRIC_YCBCR, PLANARCONFIG_CONTIG,
+         64, 40, 0, 16, 0, 1},
+    };
+    struct Turned
+    {
+        QString file;
+        bool lossless;
+    };
+    std::vector<Turned> files{{copy("Reagan.tiff"), true}};
+    for (const TiffCase& c : cases) {
+        const QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(MakeTiff(file, c)) << c.name;
+        // The camera photo's metadata (EXIF, IPTC, XMP, the colour profile) on each.
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"),
+                       {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                        QStringLiteral("-tagsFromFile"), Fixture("Reagan.tiff"),
+                        QStringLiteral("-all:all"), QStringLiteral("--Orientation"),
+                        QStringLiteral("-icc_profile"), file});
+        ASSERT_TRUE(exiftool.waitForFinished(60000));
+        ASSERT_EQ(exiftool.exitCode(), 0) << exiftool.readAllStandardError().toStdString();
+        files.push_back({file, c.compression != COMPRESSION_JPEG});
+    }
+    for (const Turned& t : files) {
+        SCOPED_TRACE(t.file.toStdString());
+        for (const QuarterTurn turn : {QuarterTurn::Right, QuarterTurn::Left}) {
+            const Tags before = ExifToolTags(t.file);
+            const std::vector<QImage> shown = ShownPages(t.file);
+            ASSERT_TRUE(before.count("[ICC_Profile] ProfileDescription"));
+            QString error;
+            ASSERT_TRUE(RotatePhotoFile(t.file, turn, &error)) << error.toStdString();
+            const Tags after = ExifToolTags(t.file);
+            const auto allowed = [&t](const std::string& key) {
+                // ExifTool's own remark on the strips it takes for a preview.
+                return AllowedAfterTiffTurn(key) ||
+                       (!t.lossless && key.rfind("[ExifTool] Warning", 0) == 0);
+            };
+            EXPECT_EQ(Unexpected(before, after, allowed), std::vector<std::string>{});
+            if (before.count("[IFD0] Orientation"))
+                EXPECT_EQ(after.at("[IFD0] Orientation"), "Horizontal (normal)");
+            // Every page, turned the way the user asked.
+            const std::vector<QImage> now = ShownPages(t.file);
+            ASSERT_EQ(now.size(), shown.size());
+            for (size_t page = 0; page < now.size(); ++page) {
+                const QImage expected = shown[page].transformed(
+                    QTransform().rotate(turn == QuarterTurn::Right ? 90 : -90));
+                ASSERT_FALSE(now[page].isNull());
+                EXPECT_LE(LargestDifference(now[page], expected), t.lossless ? 0 : 40)
+                    << "page " << page;
+            }
+        }
+    }
+}
+
+TEST_F(PhotoWritesTest, FilesThatCannotBeTurnedFaithfullyAreRefusedUnchanged)
+{
+    // A BigTIFF, and camera RAW files that are TIFFs underneath.
+    const QString big = path(QStringLiteral("grande.tif"));
+    TIFF* tiff = TIFFOpen(QFile::encodeName(big).constData(), "w8");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+    QByteArray strip(32, '\x40');
+    TIFFWriteEncodedStrip(tiff, 0, strip.data(), strip.size());
+    TIFFClose(tiff);
+    const struct
+    {
+        QString file;
+        const char* reason;
+    } cases[] = {
+        {big, "BigTIFF"},
+        {copy("DNG.dng"), "RAW"},
+        {copy("Nikon.nef"), "SubIFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QByteArray before = read(c.file);
+        QString error;
+        EXPECT_FALSE(RotatePhotoFile(c.file, QuarterTurn::Right, &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível rodar a foto")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        EXPECT_EQ(read(c.file), before);
     }
 }
