@@ -176,4 +176,23 @@ IndexWriter::Replacement IndexWriter::replace(const IndexEntry& entry, QString* 
     return Replacement::Done;
 }
 
+bool StoreIndexEntry(const QSqlDatabase& db, IndexEntry entry, QString* error)
+{
+    QSqlQuery existing(db);
+    existing.prepare(QStringLiteral("SELECT aux FROM AuxThumb WHERE path = ? AND file = ?"));
+    existing.addBindValue(entry.folder);
+    existing.addBindValue(entry.file);
+    if (existing.exec() && existing.next())
+        entry.replaces = existing.value(0).toLongLong();
+    existing.finish();
+    IndexWriter writer(db, 1);
+    writer.add(std::move(entry));
+    if (!writer.flush()) {
+        if (error)
+            *error = writer.error();
+        return false;
+    }
+    return true;
+}
+
 } // namespace vevez

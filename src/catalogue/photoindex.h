@@ -56,6 +56,11 @@ QString IndexFilePath(const QString& folder, const QString& file);
 // True when AuxThumb holds a row for (folder, file).
 bool IndexRowExists(const QSqlDatabase& db, const QString& folder, const QString& file);
 
+// Writes one entry as its file's row, in place of the row the file had (if any): a file
+// read again (after an edit, or on the user's asking) is shown from the index as it is
+// now. False with *error when the catalogue refused it.
+bool StoreIndexEntry(const QSqlDatabase& db, IndexEntry entry, QString* error);
+
 // Writes entries into AuxThumb through one connection, grouping them into transactions
 // of up to batchSize rows. An entry that replaces a stale row deletes that row and
 // inserts its own in one step: both happen or neither. A row that is already there for

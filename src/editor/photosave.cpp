@@ -12,7 +12,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSqlQuery>
 
 #include <cmath>
 
@@ -159,7 +158,7 @@ SaveOutcome SaveEditedPhoto(const QImage& image, const QString& target,
             tags.thumbnailJpeg = ThumbnailOf(image);
             tags.software = software;
             tags.digitized = ExifDateText(now);
-            tags.dpi = settings.dpi;
+            tags.dpi = settings.keepResolution ? 0 : settings.dpi;
             QString note;
             const QByteArray withMetadata =
                 platform::CarryPhotoMetadata(bytes, sourcePhoto, tags, &note);
@@ -195,20 +194,12 @@ bool FollowSavedFile(const QSqlDatabase& db, const QString& file, QString* error
         MakeIndexEntry(info.absolutePath(), info.fileName(), info.size(), info.lastModified());
     if (!entry.exists)
         return false;
-    QSqlQuery existing(db);
-    existing.prepare(QStringLiteral("SELECT aux FROM AuxThumb WHERE path = ? AND file = ?"));
-    existing.addBindValue(entry.folder);
-    existing.addBindValue(entry.file);
-    if (existing.exec() && existing.next())
-        entry.replaces = existing.value(0).toLongLong();
-    existing.finish();
-    IndexWriter writer(db, 1);
-    writer.add(std::move(entry));
-    if (!writer.flush()) {
+    QString why;
+    if (!StoreIndexEntry(db, std::move(entry), &why)) {
         if (error)
             *error = QStringLiteral("A foto foi gravada, mas o catálogo não pôde ser "
                                     "actualizado:\n") +
-                     writer.error();
+                     why;
         return false;
     }
     return true;

@@ -11,6 +11,9 @@
 
 namespace vevez::editor {
 
+// The resolution of a saved picture whose photo states none.
+inline constexpr int kDefaultDpi = 96;
+
 struct SaveSettings
 {
     int formatIndex = 1;  // into SaveFormats()
@@ -21,7 +24,11 @@ struct SaveSettings
     int webpQuality = 90;    // 1..100, 100 lossless
     bool tgaRle = false;     // run-length coded Targa (not every reader takes it)
     int jpeg2000Rate = 10;   // compression ratio; 1 keeps every bit
-    int dpi = 96;
+    int dpi = kDefaultDpi;
+    // The resolution is the photo's own, unchanged by the user: the saved file keeps the
+    // photo's (its JFIF and EXIF values as they were) and dpi only goes where the photo
+    // stated none.
+    bool keepResolution = false;
 };
 
 struct SaveOutcome

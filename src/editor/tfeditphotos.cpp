@@ -366,7 +366,8 @@ QWidget* TFEditPhotos::buildLeftColumn()
     auto* saveForm = new QFormLayout(saveGroup);
     btSavePhoto = button("btSavePhoto", QStringLiteral("Gravar foto"));
     saveForm->addRow(btSavePhoto);
-    edDPI = field(saveForm, "edDPI", QStringLiteral("Resolução (dpi)"), "96");
+    edDPI =
+        field(saveForm, "edDPI", QStringLiteral("Resolução (dpi)"), QString::number(kDefaultDpi));
     JvXSave = new EditorBar(QStringLiteral("Gravar foto"), saveGroup, column);
     JvXSave->setObjectName(QStringLiteral("JvXSave"));
 

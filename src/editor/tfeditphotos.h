@@ -286,6 +286,9 @@ private:
     bool mPlacementSaved = false;
     double mProportion = 0;
     QString mSaveFolder;
+    // The resolution the opened photo states (0: none); a save keeps the photo's own
+    // while "Resolução (dpi)" still shows it.
+    int mStatedDpi = 0;
     CurvesPreview* mCurvesPreview = nullptr;
     QString mCurveFolder;
     QTimer* mRedraw = nullptr;

@@ -7,7 +7,6 @@
 #include "browse/resample/resample.h"
 #include "browse/viewer/photoview.h"
 #include "browse/viewer/viewerstate.h"
-#include "catalogue/photometadata.h"
 #include "core/formats.h"
 #include "core/settings.h"
 #include "core/utils.h"
@@ -16,6 +15,7 @@
 #include "editor/editorrules.h"
 #include "editor/editview.h"
 #include "editor/imageops.h"
+#include "platform/editedmetadata.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,7 +40,6 @@
 
 #include <climits>
 #include <cmath>
-#include <string_view>
 
 namespace vevez::editor {
 
@@ -50,12 +49,6 @@ const QString kReadError = QStringLiteral("Ocorreu um erro ao ler o ficheiro!");
 const QString kSizes = QStringLiteral("Sizes");
 const QString kPlacementFile = QStringLiteral("ph.ini");
 const QString kPlacementSection = QStringLiteral("ViewForm");
-constexpr size_t kXResolutionColumn = [] {
-    for (size_t i = 0; i < kExifColumns.size(); ++i)
-        if (std::string_view(kExifColumns[i].name) == "XResolution")
-            return i;
-    return size_t(0);
-}();
 constexpr qint64 kMaxPixels = kMaxEditPixels;
 
 // A grey picture of one plane of the image: 0..2 hue, saturation, value; 3..5 red,
@@ -210,11 +203,10 @@ void TFEditPhotos::loadPhoto(bool first)
         resetCurvesForPhoto();
         RefreshSizeFields();
         mSaveFolder = QFileInfo(path).absolutePath();
-        // The photo's own resolution, when its header states one.
-        const PhotoMetadata metadata = ReadPhotoMetadata(path);
-        const QVariant& xResolution = metadata.exif[kXResolutionColumn];
-        if (!xResolution.isNull() && std::lround(xResolution.toDouble()) > 0)
-            edDPI->setText(QString::number(std::lround(xResolution.toDouble())));
+        // The photo's own resolution (its JFIF density first, as readers take it), kept
+        // by a save unless the user types another; 96 for a photo that states none.
+        mStatedDpi = platform::StatedResolutionDpi(path);
+        edDPI->setText(QString::number(mStatedDpi > 0 ? mStatedDpi : kDefaultDpi));
         makeChannelPictures();
     }
     // The zoom: the first photo at 100% unless it does not fit; later ones as the

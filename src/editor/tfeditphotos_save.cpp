@@ -45,8 +45,9 @@ bool TFEditPhotos::btSavePhotoClick()
     }
     SaveSettings settings;
     settings.formatIndex = formatIndex;
-    const int dpi = ReadWholeOr(edDPI->text(), 96);
-    settings.dpi = dpi > 0 ? dpi : 96;
+    const int dpi = ReadWholeOr(edDPI->text(), kDefaultDpi);
+    settings.dpi = dpi > 0 ? dpi : kDefaultDpi;
+    settings.keepResolution = mStatedDpi > 0 && settings.dpi == mStatedDpi;
     if (mServices.formatOptions) {
         mServices.formatOptions(this, settings);
     } else {

@@ -1,13 +1,16 @@
 #include "editedmetadata.h"
 
 #include "exifpatch.h"
+#include "exifreader.h"
 #include "jpegsegments.h"
 #include "photobytes.h"
+#include "tiffstructure.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <exiv2/exiv2.hpp>
+
+#include <cmath>
 
 namespace vevez::platform {
 
@@ -26,25 +29,60 @@ bool IsJfif(const JpegSegment& segment)
     return segment.marker == 0xE0 && segment.payload.startsWith(QByteArray("JFIF\0", 5));
 }
 
+// What a JFIF block says of the resolution: units 1 (inches) or 2 (centimetres); 0 when
+// it only gives the pixels' aspect.
+struct Density
+{
+    int units = 0;
+    int x = 0, y = 0;
+};
+
+Density JfifDensity(const QByteArray& payload)
+{
+    if (payload.size() < 12 || !payload.startsWith(QByteArray("JFIF\0", 5)))
+        return {};
+    const auto byte = [&](int i) { return int(quint8(payload[i])); };
+    Density density{byte(7), (byte(8) << 8) | byte(9), (byte(10) << 8) | byte(11)};
+    if ((density.units != 1 && density.units != 2) || density.x == 0 || density.y == 0)
+        return {};
+    return density;
+}
+
+int DotsPerInch(double value, bool centimetres)
+{
+    return int(std::lround(centimetres ? value * 2.54 : value));
+}
+
+// The JFIF density of a JPEG file, read from its first segments only.
+Density FileJfifDensity(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.read(2) != QByteArray("\xFF\xD8", 2))
+        return {};
+    // The JFIF block comes first when there is one; a few segments are enough to know.
+    for (int segment = 0; segment < 16; ++segment) {
+        const QByteArray head = in.read(4);
+        if (head.size() < 4 || quint8(head[0]) != 0xFF)
+            return {};
+        const quint8 marker = quint8(head[1]);
+        const int length = (quint8(head[2]) << 8) | quint8(head[3]);
+        if (marker == 0xDA || marker == 0xD9 || length < 2)
+            return {};
+        if (marker == 0xE0) {
+            const Density density = JfifDensity(in.read(length - 2));
+            if (density.units)
+                return density;
+        } else if (!in.skip(length - 2)) {
+            return {};
+        }
+    }
+    return {};
+}
+
 // Describes how the scan's colours were encoded: it belongs to the new picture's data.
 bool IsAdobe(const JpegSegment& segment)
 {
     return segment.marker == 0xEE && segment.payload.startsWith("Adobe");
-}
-
-// The XMP orientation said how to show the old pixels; the new ones stand upright.
-void SetXmpOrientationUpright(JpegSegment& segment)
-{
-    static const QRegularExpression orientation(
-        QStringLiteral("tiff:Orientation(?:=[\"']|>)\\s*([2-8])"));
-    // Latin-1 maps every byte to one character and back, whatever the packet's encoding.
-    QString packet = QString::fromLatin1(segment.payload);
-    const auto match = orientation.match(packet);
-    if (!match.hasMatch())
-        return;
-    // Same length, so the rest of the packet (and its padding) stays in place.
-    packet.replace(match.capturedStart(1), 1, u'1');
-    segment.payload = packet.toLatin1();
 }
 
 // JPEG from a JPEG: the photo's metadata segments byte for byte around the new picture's
@@ -83,7 +121,7 @@ QByteArray CarryJpegSegments(const QByteArray& encoded, const QByteArray& source
                 kept.payload[11] = char(tags.dpi & 0xFF);
             }
         } else if (IsXmpSegment(kept)) {
-            SetXmpOrientationUpright(kept);
+            SetXmpOrientationUpright(&kept.payload);
         }
         out.segments.append(kept);
     }
@@ -112,12 +150,34 @@ QByteArray CarryJpegSegments(const QByteArray& encoded, const QByteArray& source
 
 namespace {
 
+// The resolution a JPEG's JFIF block states, from its bytes.
+Density CarriedJfifDensity(const QByteArray& jpeg)
+{
+    JpegLayout layout;
+    QString ignored;
+    if (!ParseJpeg(jpeg, &layout, &ignored))
+        return {};
+    for (const JpegSegment& segment : layout.segments) {
+        if (IsJfif(segment))
+            return JfifDensity(segment.payload);
+    }
+    return {};
+}
+
 QByteArray AddFreshExif(const QByteArray& jpeg, const EditedPhotoTags& tags, QString* why)
 {
     try {
         Exiv2::Image::AutoPtr image = OpenMemory(jpeg);
         image->readMetadata();
         Exiv2::ExifData& exif = image->exifData();
+        // The same resolution as the JFIF block beside it, in the same unit.
+        const Density density =
+            tags.dpi > 0 ? Density{1, tags.dpi, tags.dpi} : CarriedJfifDensity(jpeg);
+        if (density.units) {
+            exif["Exif.Image.XResolution"] = Exiv2::URational(uint32_t(density.x), 1);
+            exif["Exif.Image.YResolution"] = Exiv2::URational(uint32_t(density.y), 1);
+            exif["Exif.Image.ResolutionUnit"] = uint16_t(density.units == 2 ? 3 : 2);
+        }
         if (!tags.software.isEmpty())
             exif["Exif.Image.Software"] = tags.software.toStdString();
         if (!tags.digitized.isEmpty())
@@ -181,9 +241,13 @@ QByteArray CarryPhotoMetadata(const QByteArray& encoded, const QString& sourceFi
         SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.ImageWidth", width);
         SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.ImageLength", height);
         if (tags.dpi > 0) {
-            const std::string dpi = std::to_string(tags.dpi) + "/1";
-            SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.XResolution", dpi);
-            SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.YResolution", dpi);
+            // In the unit the photo counts its resolution in.
+            const auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+            const bool centimetres = unit != exif.end() && unit->count() > 0 && unit->toLong() == 3;
+            const std::string value = centimetres ? std::to_string(tags.dpi * 50) + "/127"
+                                                  : std::to_string(tags.dpi) + "/1";
+            SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.XResolution", value);
+            SetIfPresent<Exiv2::ExifData, Exiv2::ExifKey>(exif, "Exif.Image.YResolution", value);
         }
         if (!tags.software.isEmpty())
             exif["Exif.Image.Software"] = tags.software.toStdString();
@@ -226,6 +290,23 @@ QByteArray CarryPhotoMetadata(const QByteArray& encoded, const QString& sourceFi
                    .arg(QString::fromLocal8Bit(e.what()));
         return {};
     }
+}
+
+int StatedResolutionDpi(const QString& file)
+{
+    const Density jfif = FileJfifDensity(file);
+    if (jfif.units)
+        return DotsPerInch(jfif.x, jfif.units == 2);
+    const FileMetadata metadata = ReadFileMetadata(file, kExifPart);
+    const ExifTag* x = metadata.findExif(0x011A);
+    if (!x || x->inExifIfd || x->numbers.isEmpty() || !(x->numbers.first() > 0))
+        return 0;
+    const ExifTag* unit = metadata.findExif(0x0128);
+    const bool centimetres =
+        unit && !unit->numbers.isEmpty() && std::lround(unit->numbers.first()) == 3;
+    if (unit && !unit->numbers.isEmpty() && std::lround(unit->numbers.first()) == 1)
+        return 0; // "no absolute unit": an aspect ratio only
+    return DotsPerInch(x->numbers.first(), centimetres);
 }
 
 } // namespace vevez::platform

@@ -18,8 +18,16 @@ struct EditedPhotoTags
     QByteArray thumbnailJpeg; // the new EXIF thumbnail; empty keeps none
     QString software;         // EXIF Software
     QString digitized;        // EXIF DateTimeDigitized, "yyyy:MM:dd hh:mm:ss"
-    int dpi = 0;              // resolution written when the photo states one; 0 leaves it
+    // The resolution the user asked for, written where the photo states one (and into an
+    // EXIF block made from nothing); 0 leaves the photo's own resolution as it is.
+    int dpi = 0;
 };
+
+// The resolution a photo states, as a whole number of dots per inch: the density of its
+// JFIF block when that gives units (dots per inch, or per centimetre converted), else
+// its EXIF XResolution in its ResolutionUnit (inches unless it says centimetres). 0 when
+// the file states none.
+int StatedResolutionDpi(const QString& file);
 
 // True when metadata can be written into pictures of this format ("jpeg", "png", ...).
 bool FormatHoldsMetadata(const QByteArray& writerFormat);

@@ -166,7 +166,7 @@ std::optional<quint32> CopyDirectoryWithText(Tiff& tiff, quint32 offset, quint16
     return start;
 }
 
-void SetRational(Tiff& tiff, const Entry* entry, quint32 numerator)
+void SetRational(Tiff& tiff, const Entry* entry, quint32 numerator, quint32 denominator)
 {
     if (!entry || entry->type != kRational || entry->count != 1)
         return;
@@ -174,7 +174,7 @@ void SetRational(Tiff& tiff, const Entry* entry, quint32 numerator)
     if (!offset || kTiffStart + qsizetype(*offset) + 8 > tiff.data().size())
         return;
     tiff.write32(kTiffStart + *offset, numerator);
-    tiff.write32(kTiffStart + *offset + 4, 1);
+    tiff.write32(kTiffStart + *offset + 4, denominator);
 }
 
 } // namespace
@@ -202,11 +202,14 @@ bool PatchEditedExif(QByteArray* exifPayload, const EditedExif& edit)
         tiff.setNumber(*length, edit.height);
     if (edit.dpi > 0) {
         const Entry* unit = Find(ifd0, kResolutionUnit);
-        // Only where the resolution is counted in inches (2) or its unit is left out.
-        const auto inches = unit ? tiff.number(*unit) : std::optional<quint32>(2);
-        if (inches && *inches == 2) {
-            SetRational(tiff, Find(ifd0, kXResolution), edit.dpi);
-            SetRational(tiff, Find(ifd0, kYResolution), edit.dpi);
+        // In the unit the block counts in: inches (2, also when left out) or centimetres
+        // (3, dpi / 2.54 = dpi * 50 / 127); "no unit" (1) is an aspect ratio and stays.
+        const auto counted = unit ? tiff.number(*unit) : std::optional<quint32>(2);
+        if (counted && (*counted == 2 || *counted == 3)) {
+            const quint32 numerator = *counted == 3 ? edit.dpi * 50 : edit.dpi;
+            const quint32 denominator = *counted == 3 ? 127 : 1;
+            SetRational(tiff, Find(ifd0, kXResolution), numerator, denominator);
+            SetRational(tiff, Find(ifd0, kYResolution), numerator, denominator);
         }
     }
     if (ifd1Offset != 0 && !edit.thumbnail.isEmpty()) {

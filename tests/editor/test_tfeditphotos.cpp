@@ -7,6 +7,7 @@
 #include "editor/effectspanel.h"
 #include "editor/tfeditphotos.h"
 #include "editorwindow.h"
+#include "support/exiftool.h"
 #include "support/tempdir.h"
 
 #include <QAction>
@@ -381,6 +382,69 @@ TEST_F(EditorWindowTest, SavingProposesANewNameAndNeverTouchesTheOpenedPhoto)
     EXPECT_FALSE(w().btSavePhotoClick());
     EXPECT_TRUE(lastError().startsWith("Não foi possível gravar a foto"));
     EXPECT_TRUE(w().changed());
+}
+
+TEST_F(EditorWindowTest, SavingKeepsThePhotosResolutionUnlessTheUserChangesIt)
+{
+    // Reagan.jpg given a JFIF block counting 118 dots per centimetre (300 dpi) beside
+    // its EXIF 300 dpi.
+    QByteArray centimetres = FixtureBytes("Reagan.jpg");
+    centimetres.insert(
+        2, QByteArray("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x02\x00\x76\x00\x76\x00\x00", 18));
+    const struct
+    {
+        QString photo;
+        const char* shown; // "Resolução (dpi)" once the photo is open
+        const char* typed; // what the user types there; null leaves it
+        std::map<std::string, std::string> saved;
+    } cases[] = {
+        // JFIF only: the density is the photo's resolution, and the EXIF block made for
+        // the copy says the same.
+        {write("fotos/IPTC.jpg", FixtureBytes("IPTC.jpg")),
+         "72",
+         nullptr,
+         {{"[JFIF] XResolution", "72"},
+          {"[JFIF] ResolutionUnit", "inches"},
+          {"[IFD0] XResolution", "72"},
+          {"[IFD0] YResolution", "72"},
+          {"[IFD0] ResolutionUnit", "inches"}}},
+        {write("fotos/IPTC2.jpg", FixtureBytes("IPTC.jpg")),
+         "72",
+         "150",
+         {{"[JFIF] XResolution", "150"},
+          {"[JFIF] ResolutionUnit", "inches"},
+          {"[IFD0] XResolution", "150"}}},
+        // Both blocks keep their own unit.
+        {write("fotos/cm.jpg", centimetres),
+         "300",
+         nullptr,
+         {{"[JFIF] XResolution", "118"},
+          {"[JFIF] ResolutionUnit", "cm"},
+          {"[IFD0] XResolution", "300"},
+          {"[IFD0] ResolutionUnit", "inches"}}},
+        // EXIF only.
+        {write("fotos/canon.jpg", FixtureBytes("canon_hdr_NO.jpg")),
+         "180",
+         nullptr,
+         {{"[IFD0] XResolution", "180"}, {"[IFD0] ResolutionUnit", "inches"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.photo.toStdString());
+        mAnswers = {QMessageBox::No};
+        mWindow->close();
+        makeWindow(c.photo);
+        ASSERT_FALSE(image().isNull());
+        EXPECT_EQ(w().edDPI->text(), QLatin1String(c.shown));
+        if (c.typed)
+            w().edDPI->setText(QLatin1String(c.typed));
+        mSaveAs = QFileInfo(c.photo).absolutePath() + "/copia_" + QFileInfo(c.photo).fileName();
+        ASSERT_TRUE(w().btSavePhotoClick()) << lastError().toStdString();
+        const ExifToolTagMap tags = ExifToolTags(mSaveAs);
+        for (const auto& [tag, value] : c.saved) {
+            ASSERT_TRUE(tags.count(tag)) << tag;
+            EXPECT_EQ(tags.at(tag), value) << tag;
+        }
+    }
 }
 
 TEST_F(EditorWindowTest, ClosingWithChangesAsksUntilAnswered)
