@@ -186,6 +186,10 @@ public:
     QString CellFile(int row) const;
     // A photo turned in the details column: its cells get the turned thumbnail.
     void TurnCellsOf(const QString& file, bool clockwise);
+    // "Tentar ler de novo" on a photo that made the decoder fail: the file is forgotten
+    // as one (unless a read that already tried it again is only being followed), read
+    // again on a worker, and its cells, index row and details follow what came of it.
+    void ReadPhotoAgain(const QString& file, bool forget = true);
     QStringList SelectedFiles() const;
     void MarkSelected(bool copy);
     void mnuColarClick();

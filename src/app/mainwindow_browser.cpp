@@ -12,6 +12,7 @@
 #include "browse/foldermodel.h"
 #include "browse/foldertree.h"
 #include "browse/thumbmenuwidget.h"
+#include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "collapsiblebar.h"
 #include "core/formats.h"
@@ -421,6 +422,16 @@ ThumbMenuState TFMain::ThumbMenuStateNow() const
         if (control && IsCommandReady(control))
             state.available.insert(QString::fromLatin1(id));
     }
+    // A broken cell whose file made the decoder fail can be read again.
+    const QString current = mCurrentListing->currentFile();
+    const QList<int> rows = current.isEmpty() ? QList<int>() : mCurrentListing->rowsOf(current);
+    const ThumbModel* model =
+        mCurrentListing->resultsShown() ? IVThumbFExif->thumbModel() : IVThumb->thumbModel();
+    if (!rows.isEmpty() && model &&
+        !model->index(rows.first()).data(ThumbModel::DecoderFailureRole).toString().isEmpty()) {
+        state.decoderFailure = true;
+        state.available.insert(QStringLiteral("mnuThReadAgain"));
+    }
     return state;
 }
 
@@ -432,6 +443,8 @@ void TFMain::ThumbMenuCommand(const QString& id, int tag)
         btPS->click();
     else if (id == QLatin1String("mnuThView"))
         ver_ampliada();
+    else if (id == QLatin1String("mnuThReadAgain"))
+        ReadPhotoAgain(mCurrentListing->currentFile());
     else if (id == QLatin1String("mnuThRotateLeft"))
         Rotate_Left();
     else if (id == QLatin1String("mnuThRotateRight"))

@@ -7,16 +7,20 @@
 #include "browse/currentlisting.h"
 #include "browse/details/detailspanel.h"
 #include "browse/details/photodetails.h"
+#include "browse/folderlisting.h"
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
+#include "catalogue/photoindex.h"
 #include "core/settings.h"
 #include "favourites/favourites.h"
 #include "messages.h"
+#include "platform/decoderpool.h"
 #include "platform/photorotation.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,6 +28,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vevez {
 
@@ -72,6 +77,48 @@ void TFMain::BuildDetailsPanel()
     // The turned photo's cells turn with it, in whatever view shows them; the view
     // itself stays as it is.
     connect(mDetails, &DetailsPanel::photoRotated, this, &TFMain::TurnCellsOf);
+    connect(mDetails, &DetailsPanel::readAgainRequested, this,
+            [this](const QString& file) { ReadPhotoAgain(file); });
+}
+
+void TFMain::ReadPhotoAgain(const QString& file, bool forget)
+{
+    if (forget)
+        platform::ForgetDecoderFailure(file);
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return;
+    auto* reading = new QFutureWatcher<IndexEntry>(this);
+    connect(reading, &QFutureWatcher<IndexEntry>::finished, this, [this, reading, file, forget] {
+        reading->deleteLater();
+        IndexEntry entry = reading->result();
+        if (!entry.exists)
+            return;
+        if (entry.thumbJpeg.isEmpty() && forget) {
+            const auto reason = platform::KnownDecoderFailure(file);
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("A foto \"%1\" continua a não poder ser lida.\n%2")
+                            .arg(QFileInfo(file).fileName(),
+                                 reason ? platform::DecoderFailureMessage(*reason)
+                                        : QStringLiteral("A imagem está danificada.")));
+        } else if (!entry.thumbJpeg.isEmpty()) {
+            mCurrentListing->replaceThumbnail(file, entry.thumbJpeg);
+            // The index serves the photo from now on as it was read now.
+            QString error;
+            if (mCatalogue.isOpen() &&
+                !StoreIndexEntry(mCatalogue.database(), std::move(entry), &error))
+                qWarning("Index row of a photo read again not written: %s", qPrintable(error));
+        }
+        if (mDetails && mDetails->currentFile() == file)
+            mDetails->showPhoto(file);
+    });
+    const bool fastRaw = mFastRaw;
+    reading->setFuture(QtConcurrent::run([info, fastRaw] {
+        IndexEntryOptions options;
+        options.fastRaw = fastRaw;
+        return MakeIndexEntry(info.absolutePath(), info.fileName(), info.size(),
+                              ModificationTimeUtc(info), options);
+    }));
 }
 
 QString TFMain::CellFile(int row) const

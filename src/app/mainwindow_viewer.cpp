@@ -196,6 +196,7 @@ ViewerServices servicesFor(TFMain& main)
     };
     services.hideProgress = [&main] { main.HideStartProgress(); };
     services.wallpaperFolder = main.ProgramFolderPath();
+    services.photoReadAgain = [&main](const QString& file) { main.ReadPhotoAgain(file, false); };
     return services;
 }
 

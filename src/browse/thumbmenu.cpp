@@ -42,7 +42,10 @@ QList<ThumbMenuItem> ThumbMenuItems(const ThumbMenuState& s)
     items << item(s, "mnuThEditVevez", QStringLiteral("Editar no \"Vevez\""), 55, present)
           << item(s, "mnuThEditExternal", QStringLiteral("Editar no \"Photoshop\""), 5,
                   s.externalEditorPresent && present)
-          << item(s, "mnuThView", QStringLiteral("Visualizar"), 58, present) << separator()
+          << item(s, "mnuThView", QStringLiteral("Visualizar"), 58, present);
+    if (s.decoderFailure)
+        items << item(s, "mnuThReadAgain", QStringLiteral("Tentar ler de novo"), -1, present);
+    items << separator()
           << item(s, "mnuThRotateLeft", QStringLiteral("Rodar 90º à esquerda"), 57, present)
           << item(s, "mnuThRotateRight", QStringLiteral("Rodar 90º à direita"), 56, present)
           << separator()

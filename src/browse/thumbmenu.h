@@ -25,7 +25,9 @@ struct ThumbMenuState
     bool thumbnailsPresent = false;
     int selectedCount = 0;
     bool externalEditorPresent = false;
-    bool filesMarked = false;                    // files marked for copying or moving
+    bool filesMarked = false; // files marked for copying or moving
+    // The current cell's file made the decoder fail: "Tentar ler de novo" is offered.
+    bool decoderFailure = false;
     QList<FavouriteFolderItem> favouriteFolders; // photo folders, by name
     // Items whose command the window can run now; every other item is shown disabled.
     QSet<QString> available;

@@ -2,6 +2,7 @@
 
 #include "browse/resample/resample.h"
 #include "core/nameorder.h"
+#include "platform/decoderpool.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -38,6 +39,19 @@ ThumbScaler ThumbScalerFor(const QString& filterName)
     };
 }
 
+// Why a cell shows the broken-picture mark, when its file made the decoder fail; asked
+// when the tooltip is, so it costs nothing while the cells are drawn.
+static QString DecoderFailureOf(const ThumbCell& cell)
+{
+    if (!cell.jpeg.isEmpty() || cell.sourceKey != 0 || cell.unreadableName)
+        return {};
+    const auto reason = platform::KnownDecoderFailure(cell.fileName);
+    if (!reason)
+        return {};
+    return platform::DecoderFailureMessage(*reason) +
+           QStringLiteral("\n«Tentar ler de novo» (no menu da miniatura) lê-a outra vez.");
+}
+
 static QString CellName(const ThumbCell& cell)
 {
     return cell.fileName.mid(cell.fileName.lastIndexOf(u'/') + 1);
@@ -66,7 +80,11 @@ QVariant ThumbModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (c.unreadableName)
             return QStringLiteral("Nome ilegível: %1").arg(c.fileName);
+        if (const QString why = DecoderFailureOf(c); !why.isEmpty())
+            return QString(c.fileName + u'\n' + why);
         return c.fileName;
+    case DecoderFailureRole:
+        return DecoderFailureOf(c);
     case FileNameRole:
         return c.fileName;
     case UnreadableNameRole:

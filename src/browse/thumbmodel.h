@@ -34,6 +34,9 @@ public:
         JpegRole,
         UnreadableNameRole,
         ChangedMarkRole,
+        // Why the cell's file could not be read when it made the decoder fail (the
+        // sentence the user is told, with the reason); empty otherwise.
+        DecoderFailureRole,
     };
 
     explicit ThumbModel(QObject* parent = nullptr);

@@ -3,12 +3,16 @@
 #include "browse/folderlisting.h"
 #include "browse/foldermodel.h"
 #include "browse/foldertree.h"
+#include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "catalogue/catalogue.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "platform/decoderpool.h"
+#include "support/decoderhelper.h"
 #include "support/tempdir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -342,3 +346,56 @@ TEST_F(BrowserWindowTest, DamagedFilesAndUnreadableNamesAreListedMarkedAndExplai
 }
 
 } // namespace
+
+TEST_F(BrowserWindowTest, APhotoThatMadeTheDecoderFailSaysWhyAndCanBeReadAgain)
+{
+    TFMain& w = *mWindow;
+    platform::SetDecoderFailureList(path(QStringLiteral("falhas.txt")));
+    auto restore = qScopeGuard([] { platform::SetDecoderFailureList({}); });
+    // A good PCX that the stand-in helper crashes on; the real one reads it.
+    const QString file = mOther + QStringLiteral("/crash.pcx");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEVEZ_FIXTURES_DIR "/PCX.pcx"), file));
+    CrashDecoderOn(file);
+    w.TimerInicioTimer();
+    ASSERT_TRUE(waitForListing());
+    ASSERT_TRUE(w.ShellTree->selectFolder(mOther));
+    ASSERT_TRUE(waitForListing());
+
+    ThumbModel* model = w.IVThumb->thumbModel();
+    const int row = int(cellNames().indexOf(QStringLiteral("crash.pcx")));
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(model->cell(row).jpeg.isEmpty());
+    // The cell says why it shows the broken mark.
+    const QString tip = model->index(row).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(platform::kDecoderFailureSentence)) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("SIGABRT"))) << tip.toStdString();
+    EXPECT_FALSE(model->index(row == 0 ? 1 : 0)
+                     .data(Qt::ToolTipRole)
+                     .toString()
+                     .contains(platform::kDecoderFailureSentence));
+
+    // Its menu, and only its, offers to read it again.
+    const auto menuFor = [&](int cell) {
+        w.IVThumb->setCurrentIndex(model->index(cell));
+        emit w.IVThumb->menuRequested(w.IVThumb->mapToGlobal(QPoint(10, 10)));
+        w.MnuThumb->close();
+        return w.MnuThumb->findChild<QAction*>(QStringLiteral("mnuThReadAgain"));
+    };
+    EXPECT_EQ(menuFor(row == 0 ? 1 : 0), nullptr);
+    QAction* again = menuFor(row);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), QStringLiteral("Tentar ler de novo"));
+    ASSERT_TRUE(again->isEnabled());
+
+    // Read again by the real helper: the cell and the index get the picture, the list
+    // forgets the file.
+    again->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->cell(row).jpeg.isEmpty(); }, 60000));
+    EXPECT_FALSE(platform::IsKnownDecoderCrasher(file));
+    EXPECT_FALSE(read(path(QStringLiteral("falhas.txt"))).contains("crash.pcx"));
+    QSqlQuery thumb = RunQuery(w.catalogue().database(),
+                               QStringLiteral("select thumb from AuxThumb where path=? and file=?"),
+                               {QDir::toNativeSeparators(mOther), QStringLiteral("crash.pcx")});
+    ASSERT_TRUE(thumb.next());
+    EXPECT_FALSE(thumb.value(0).toByteArray().isEmpty());
+}

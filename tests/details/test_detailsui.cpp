@@ -4,8 +4,10 @@
 #include "browse/details/detailswidgets.h"
 #include "catalogue/actaux/tfactaux.h"
 #include "catalogue/catalogue.h"
+#include "platform/decoderpool.h"
 #include "platform/iptcwriter.h"
 #include "platform/photorotation.h"
+#include "support/decoderhelper.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -138,6 +141,40 @@ TEST_F(DetailsUiTest, ShowsGridsPreviewHistogramAndSavesEditedIptc)
     panel.clearDetails();
     EXPECT_EQ(Cell(exif, QStringLiteral("Model")), QString());
     EXPECT_TRUE(column.find<PreviewView>("IEPreview")->picture().isNull());
+}
+
+TEST_F(DetailsUiTest, APhotoThatMadeTheDecoderFailSaysWhyAndOffersToReadItAgain)
+{
+    platform::SetDecoderFailureList(path(QStringLiteral("falhas.txt")));
+    auto restore = qScopeGuard([] { platform::SetDecoderFailureList({}); });
+    const QString file = write(QStringLiteral("crash.pcx"), FixtureBytes("PCX.pcx"));
+    CrashDecoderOn(file);
+    Column column;
+    DetailsPanel panel(column.box, nullptr, nullptr);
+    column.window.show();
+    QSignalSpy shown(&panel, &DetailsPanel::photoShown);
+    QSignalSpy asked(&panel, &DetailsPanel::readAgainRequested);
+
+    panel.showPhoto(file);
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
+    auto* notice = column.find<QWidget>("PanelDecoderFailure");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const QString text = column.find<QLabel>("lbDecoderFailure")->text();
+    EXPECT_TRUE(text.startsWith(platform::kDecoderFailureSentence)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SIGABRT"))) << text.toStdString();
+    auto* again = column.find<QPushButton>("btReadAgain");
+    ASSERT_TRUE(again && again->isEnabled());
+    again->click();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toString(), file);
+
+    // Read again once forgotten (as the window does), the photo shows and the notice goes.
+    platform::ForgetDecoderFailure(file);
+    panel.showPhoto(file);
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 2; }));
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(column.find<PreviewView>("IEPreview")->picture().size(), QSize(8, 8));
 }
 
 TEST_F(DetailsUiTest, RotateButtonsTurnTheFileAndFailuresSaySo)

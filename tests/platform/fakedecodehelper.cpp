@@ -1,11 +1,13 @@
 // A stand-in for vevez-decode that misbehaves on request: it crashes on files whose
-// name contains "crash", never answers for "hang", and otherwise answers with a 4x4
-// green picture. Lets the tests drive the helper pool through deaths and hangs.
+// name contains "crash", is killed the way the system's out-of-memory killer does it for
+// "oom", never answers for "hang", and otherwise answers with a 4x4 green picture. Lets
+// the tests drive the helper pool through deaths and hangs.
 
 #include "platform/decodeprotocol.h"
 
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -26,6 +28,8 @@ int main()
         const QString name = QFileInfo(file).fileName();
         if (name.contains(QLatin1String("crash")))
             std::abort();
+        if (name.contains(QLatin1String("oom")))
+            ::kill(::getpid(), SIGKILL);
         if (name.contains(QLatin1String("hang")))
             ::pause();
         QImage image(4, 4, QImage::Format_RGB32);

@@ -177,7 +177,7 @@ TEST_F(MisbehavingHelper, AHelperThatDiesIsReplacedAndTheFileRememberedUntilItCh
     const int started = DecoderHelpersStarted();
     QString error;
     EXPECT_TRUE(LoadWithImageLibrary(crasher, {260, false, false}, &error).isNull());
-    EXPECT_TRUE(error.contains(QStringLiteral("danificado"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(kDecoderFailureSentence)) << error.toStdString();
     // The helper that died is replaced by a fresh one, which is given the file once
     // more before the file is blamed.
     EXPECT_EQ(DecoderHelpersStarted() - started, 1);
@@ -197,6 +197,75 @@ TEST_F(MisbehavingHelper, AHelperThatDiesIsReplacedAndTheFileRememberedUntilItCh
     // ... until the file changes.
     write("crash.pcx", "xy");
     EXPECT_FALSE(IsKnownDecoderCrasher(crasher));
+}
+
+TEST_F(MisbehavingHelper, HowTheHelperEndedIsKeptAndTheFileIsReadAgainWhenItChangesOrIsAsked)
+{
+    const QString list = path(QStringLiteral("falhas.txt"));
+    const struct
+    {
+        QString file;
+        QStringList reason; // what the reason says
+    } cases[] = {
+        // A crash in the decoder, in a name with blanks and accents.
+        {write(QStringLiteral("férias de verão crash.pcx"), "x"), {"abortou", "SIGABRT"}},
+        // Killed from outside, as the out-of-memory killer does.
+        {write(QStringLiteral("oom.pcx"), "x"), {"terminado pelo sistema", "SIGKILL", "memória"}},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_TRUE(LoadWithImageLibrary(c.file, {260, false, false}, &error).isNull());
+        EXPECT_TRUE(error.startsWith(kDecoderFailureSentence + QStringLiteral("\nMotivo: ")))
+            << error.toStdString();
+    }
+    // Kept across starts with the reason.
+    SetDecoderFailureList(list);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const auto reason = KnownDecoderFailure(c.file);
+        ASSERT_TRUE(reason.has_value());
+        for (const QString& words : c.reason)
+            EXPECT_TRUE(reason->contains(words)) << reason->toStdString();
+    }
+
+    // A file that changed is read again, and its entry leaves the list.
+    write(QStringLiteral("férias de verão crash.pcx"), "xy");
+    EXPECT_FALSE(KnownDecoderFailure(cases[0].file).has_value());
+    EXPECT_FALSE(ReadAll(list).contains("crash.pcx"));
+    EXPECT_TRUE(ReadAll(list).contains("oom.pcx"));
+
+    // Asked to try again: forgotten at once, tried by a fresh helper, remembered again
+    // when it fails again.
+    ForgetDecoderFailure(cases[1].file);
+    EXPECT_FALSE(IsKnownDecoderCrasher(cases[1].file));
+    EXPECT_FALSE(ReadAll(list).contains("oom.pcx"));
+    const int started = DecoderHelpersStarted();
+    EXPECT_TRUE(LoadWithImageLibrary(cases[1].file, {260, false, false}).isNull());
+    EXPECT_GT(DecoderHelpersStarted(), started);
+    EXPECT_TRUE(IsKnownDecoderCrasher(cases[1].file));
+    EXPECT_TRUE(ReadAll(list).contains("oom.pcx"));
+}
+
+TEST_F(MisbehavingHelper, ListsWrittenBeforeReasonsWereKeptAreStillRead)
+{
+    // One percent-encoded "path<TAB>size<TAB>time" per line, as earlier versions wrote.
+    const QString file = write(QStringLiteral("antiga.pcx"), "x");
+    const QFileInfo info(file);
+    const QByteArray line = (info.absoluteFilePath() + u'\t' + QString::number(info.size()) +
+                             u'\t' + QString::number(info.lastModified().toMSecsSinceEpoch()))
+                                .toUtf8()
+                                .toPercentEncoding();
+    write(QStringLiteral("falhas.txt"), line + "\nlinha sem sentido\n");
+    SetDecoderFailureList(path(QStringLiteral("falhas.txt")));
+
+    const auto reason = KnownDecoderFailure(file);
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_TRUE(reason->isEmpty());
+    QString error;
+    EXPECT_TRUE(LoadWithImageLibrary(file, {260, false, false}, &error).isNull());
+    EXPECT_EQ(error, kDecoderFailureSentence);
+    ForgetDecoderFailure(file);
+    EXPECT_EQ(LoadWithImageLibrary(file, {260, false, false}).size(), QSize(4, 4));
 }
 
 TEST_F(MisbehavingHelper, AHelperThatHangsIsStoppedWithoutBlamingTheFileForGood)

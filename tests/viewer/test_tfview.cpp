@@ -2,7 +2,10 @@
 #include "browse/viewer/tfview.h"
 #include "browse/viewer/viewericons.h"
 #include "core/settings.h"
+#include "platform/decoderpool.h"
+#include "widgets/decoderfailurenotice.h"
 
+#include "support/decoderhelper.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
@@ -11,6 +14,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -268,6 +273,36 @@ TEST_F(TFViewTest, FavouritesMenusFastRawToggleAndFilterSetting)
     showAndSettle(*plain);
     EXPECT_EQ(plain->view()->filter(), ResampleFilter::None);
     plain->close();
+}
+
+TEST_F(TFViewTest, APhotoThatMadeTheDecoderFailSaysWhyAndCanBeReadAgain)
+{
+    platform::SetDecoderFailureList(path("falhas.txt"));
+    auto restore = qScopeGuard([] { platform::SetDecoderFailureList({}); });
+    const QString file = write("crash.pcx", FixtureBytes("PCX.pcx"));
+    CrashDecoderOn(file);
+    mFiles.insert(1, file);
+    QStringList followed;
+    ViewerServices services;
+    services.photoReadAgain = [&followed](const QString& read) { followed << read; };
+    auto viewer = makeViewer(1, services);
+    showAndSettle(*viewer);
+
+    EXPECT_FALSE(viewer->hasPhoto());
+    ASSERT_TRUE(viewer->PanelDecoderFailure->isVisible());
+    const QString why = viewer->findChild<QLabel*>("lbDecoderFailure")->text();
+    EXPECT_TRUE(why.startsWith(platform::kDecoderFailureSentence)) << why.toStdString();
+    EXPECT_TRUE(why.contains("SIGABRT")) << why.toStdString();
+    EXPECT_EQ(viewer->view()->picture(), UnreadablePhotoPicture("crash.pcx", why));
+
+    viewer->findChild<QPushButton*>("btReadAgain")->click();
+    EXPECT_TRUE(viewer->hasPhoto());
+    EXPECT_EQ(viewer->view()->picture().size(), QSize(8, 8));
+    EXPECT_FALSE(viewer->PanelDecoderFailure->isVisible());
+    EXPECT_FALSE(platform::IsKnownDecoderCrasher(file));
+    EXPECT_EQ(followed, QStringList{file});
+    EXPECT_TRUE(mErrors.isEmpty());
+    viewer->close();
 }
 
 TEST_F(TFViewTest, AnUndecodablePhotoShowsANoticeNotThePreviousPhoto)

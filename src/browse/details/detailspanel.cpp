@@ -3,8 +3,10 @@
 #include "catalogue/catalogue.h"
 #include "core/formats.h"
 #include "detailswidgets.h"
+#include "platform/decoderpool.h"
 #include "platform/imagereader.h"
 #include "platform/photorotation.h"
+#include "widgets/decoderfailurenotice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +35,7 @@ struct DetailsPanel::Loaded
     QSize size;
     int dpi = 72;
     qint64 bytes = -1;
+    QString decoderFailure; // what the user is told when the photo made the decoder fail
 };
 
 namespace {
@@ -94,6 +97,10 @@ std::shared_ptr<DetailsPanel::Loaded> Load(int request, const QString& file, boo
         read.fastRaw = fastRaw;
         loaded->preview = platform::LoadWithImageLibrary(file, read);
         loaded->histogram = HistogramOf(loaded->preview);
+        if (loaded->preview.isNull()) {
+            if (const auto reason = platform::KnownDecoderFailure(file))
+                loaded->decoderFailure = platform::DecoderFailureMessage(*reason);
+        }
     }
     ReadGeometry(loaded.get());
     return loaded;
@@ -140,6 +147,8 @@ DetailsPanel::DetailsPanel(const DetailsContainers& containers, Catalogue* catal
     canonLayout->addWidget(btEXIFCanon);
     previewLayout->addWidget(PanelEXIFCanon);
     PanelEXIFCanon->hide();
+    PanelDecoderFailure = new DecoderFailureNotice(Qt::Vertical, mBox.previewArea);
+    previewLayout->addWidget(PanelDecoderFailure);
     IEPreview = new PreviewView(mBox.previewArea);
     previewLayout->addWidget(IEPreview, 1);
 
@@ -149,6 +158,10 @@ DetailsPanel::DetailsPanel(const DetailsContainers& containers, Catalogue* catal
     });
     connect(btSaveIPTC, &QPushButton::clicked, this, &DetailsPanel::saveIptc);
     connect(btEXIFCanon, &QPushButton::clicked, this, [this] { emit canonDataRequested(mFile); });
+    connect(PanelDecoderFailure, &DecoderFailureNotice::readAgainClicked, this, [this] {
+        if (!mFile.isEmpty())
+            emit readAgainRequested(mFile);
+    });
     if (mBox.rotateLeft) {
         connect(mBox.rotateLeft, &QToolButton::clicked, this,
                 [this] { rotate(platform::QuarterTurn::Left); });
@@ -187,6 +200,7 @@ void DetailsPanel::clearDetails()
     mFilling = false;
     PanelSaveIPTC->hide();
     PanelEXIFCanon->hide();
+    PanelDecoderFailure->hide();
     Histograma->clear();
     IEPreview->clear();
     mFile.clear();
@@ -253,6 +267,8 @@ void DetailsPanel::applyLoaded()
     if (!mIptcFile.isEmpty())
         fillIptc(loaded->metadata);
     IEPreview->setPicture(loaded->preview);
+    if (!loaded->decoderFailure.isEmpty())
+        PanelDecoderFailure->showReason(loaded->decoderFailure);
     if (mShowHistogram)
         Histograma->setHistogram(loaded->histogram);
     if (mBox.sizeLine && loaded->size.isValid()) {

@@ -25,6 +25,7 @@ class QToolButton;
 namespace vevez {
 
 class Catalogue;
+class DecoderFailureNotice;
 class HistogramView;
 class PreviewView;
 
@@ -84,6 +85,8 @@ public:
     QPushButton* btEXIFCanon = nullptr;
     HistogramView* Histograma = nullptr;
     PreviewView* IEPreview = nullptr;
+    // Over the preview when the photo made the decoder fail: why, and "Tentar ler de novo".
+    DecoderFailureNotice* PanelDecoderFailure = nullptr;
 
     // What a read of the photo brings back (defined in the .cpp).
     struct Loaded;
@@ -94,6 +97,8 @@ signals:
     void photoRotated(const QString& file, bool clockwise);
     void iptcSaved(const QString& file);
     void canonDataRequested(const QString& file);
+    // "Tentar ler de novo" on a photo that made the decoder fail.
+    void readAgainRequested(const QString& file);
     // PBar: percent while working, -1 when done.
     void busy(int percent);
 

@@ -100,4 +100,10 @@ void PhotoPrefetcher::keepOnly(const QStringList& files)
     }
 }
 
+void PhotoPrefetcher::forget(const QString& file)
+{
+    mOrder.removeAll(file);
+    mJobs.remove(file);
+}
+
 } // namespace vevez

@@ -49,6 +49,8 @@ public:
     bool isReady(const QString& file) const;
     // Forgets every photo not named, so memory holds only the neighbourhood.
     void keepOnly(const QStringList& files);
+    // Forgets the photo, so that the next take() reads it again.
+    void forget(const QString& file);
 
     // The fitted copy made in the way the prefetcher makes it (also used for a photo that
     // was not decoded ahead).

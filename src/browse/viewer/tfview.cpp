@@ -5,8 +5,10 @@
 #include "core/formats.h"
 #include "core/settings.h"
 #include "core/utils.h"
+#include "platform/decoderpool.h"
 #include "platform/imagereader.h"
 #include "platform/wallpaper.h"
+#include "widgets/decoderfailurenotice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -159,6 +161,8 @@ void TFView::buildWindow()
     PanelView->setFrameShadow(QFrame::Sunken);
     auto* panelLayout = new QVBoxLayout(PanelView);
     panelLayout->setContentsMargins(1, 1, 1, 1);
+    PanelDecoderFailure = new DecoderFailureNotice(Qt::Horizontal, PanelView);
+    panelLayout->addWidget(PanelDecoderFailure);
     IEView = new PhotoView(PanelView);
     IEView->setObjectName(QStringLiteral("IEView"));
     panelLayout->addWidget(IEView);
@@ -229,6 +233,8 @@ void TFView::buildWindow()
     connect(btWallpaper, &QToolButton::clicked, this, &TFView::btWallpaperClick);
     connect(btPS, &QToolButton::clicked, this, &TFView::btPSClick);
     connect(btFechar, &QToolButton::clicked, this, &TFView::close);
+    connect(PanelDecoderFailure, &DecoderFailureNotice::readAgainClicked, this,
+            &TFView::btReadAgainClick);
     connect(fechar, &QAction::triggered, this, &TFView::close);
     connect(ajustar, &QAction::triggered, btAdjustSize, &QToolButton::click);
     connect(real, &QAction::triggered, btNormalSize, &QToolButton::click);
@@ -335,7 +341,13 @@ void TFView::openPhoto(bool first, ViewerStep step)
     }
     if (!first)
         mState->step(step);
+    showCurrent(first);
+}
+
+void TFView::showCurrent(bool first)
+{
     PBar->show();
+    PanelDecoderFailure->hide();
     const QString path = mState->currentFile();
     if (!QFileInfo::exists(path)) {
         // One box, naming the file; the position has moved, so the next step goes on
@@ -354,9 +366,14 @@ void TFView::openPhoto(bool first, ViewerStep step)
     // A photo that cannot be decoded must not leave the previous one on screen under
     // its name: a notice with the name stands in, and no command works on it.
     mUnreadable = photo.picture.isNull();
-    if (mUnreadable)
-        IEView->setPicture(UnreadablePhotoPicture(QFileInfo(path).fileName()));
-    else
+    if (mUnreadable) {
+        // A photo that made the decoder fail says so, and may be read again.
+        const auto reason = platform::KnownDecoderFailure(path);
+        const QString why = reason ? platform::DecoderFailureMessage(*reason) : QString();
+        IEView->setPicture(UnreadablePhotoPicture(QFileInfo(path).fileName(), why));
+        if (reason)
+            PanelDecoderFailure->showReason(why);
+    } else
         IEView->setPicture(photo.picture, photo.fitted);
     const OpeningZoom zoom = mState->openingZoom(first, IEView->picture().size(), IEView->size(),
                                                  ReadSetting(IniFileName, kSizes, kViewActualSize));
@@ -366,6 +383,18 @@ void TFView::openPhoto(bool first, ViewerStep step)
     PBar->hide();
     refreshZoomDisplay();
     prefetchNeighbours();
+}
+
+void TFView::btReadAgainClick()
+{
+    if (!mState || mState->isEmpty() || !mPrefetcher)
+        return;
+    const QString path = mState->currentFile();
+    platform::ForgetDecoderFailure(path);
+    mPrefetcher->forget(path);
+    showCurrent(false);
+    if (mServices.photoReadAgain)
+        mServices.photoReadAgain(path);
 }
 
 bool TFView::hasPhoto() const

@@ -24,6 +24,7 @@ class QFrame;
 
 namespace vevez {
 
+class DecoderFailureNotice;
 class PhotoView;
 
 // What the viewer needs from the rest of the program, handed in by the main window so
@@ -44,6 +45,9 @@ struct ViewerServices
     std::function<bool(const QString& file, QString* error)> setWallpaper;
     // Where the wallpaper bitmap is written; by default the home folder.
     QString wallpaperFolder;
+    // A photo that had made the decoder fail was read again here, as the user asked: the
+    // rest of the program follows what came of it (its thumbnail, its index row).
+    std::function<void(const QString& file)> photoReadAgain;
 };
 
 // "Visualização de fotos": one photo at a time, full size, stepping through a list.
@@ -88,6 +92,9 @@ public:
                 *btPrevious = nullptr, *btNext = nullptr, *btFechar = nullptr;
     QFrame* PanelView = nullptr;
     PhotoView* IEView = nullptr;
+    // Above the view while the photo shown made the decoder fail: why, and a button
+    // to read it again.
+    DecoderFailureNotice* PanelDecoderFailure = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu *PopMnuFav = nullptr, *MnuFavoritas = nullptr;
     QAction* mnuFull_RAW = nullptr;
@@ -108,6 +115,8 @@ public slots:
     void PopMnuFavPopup();
     void mnuFull_RAWClick();
     void TimerFitTimer();
+    // Forgets the photo as one that made the decoder fail and reads it again.
+    void btReadAgainClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,6 +131,8 @@ private:
     void fillFavouriteMenu(QMenu* menu, bool withProgress);
     void Favoritas_Click(int star);
     void openPhoto(bool first, ViewerStep step);
+    // Shows the photo at the current position (the first opening or a later one).
+    void showCurrent(bool first);
     void refreshZoomDisplay();
     void workStarted();
     void workEnded();

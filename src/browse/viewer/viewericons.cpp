@@ -151,7 +151,7 @@ QIcon ViewerIcon(ViewerGlyph glyph)
     return QIcon(pixmap);
 }
 
-QImage UnreadablePhotoPicture(const QString& fileName)
+QImage UnreadablePhotoPicture(const QString& fileName, const QString& why)
 {
     QImage image(800, 600, QImage::Format_RGB32);
     image.fill(QColor(32, 32, 32));
@@ -187,6 +187,13 @@ QImage UnreadablePhotoPicture(const QString& fileName)
     p.setPen(QColor(210, 210, 210));
     const QString shown = p.fontMetrics().elidedText(fileName, Qt::ElideMiddle, 760);
     p.drawText(QRectF(20, 400, 760, 40), Qt::AlignCenter, shown);
+    if (!why.isEmpty()) {
+        font.setPixelSize(17);
+        p.setFont(font);
+        p.setPen(QColor(235, 190, 120));
+        p.drawText(QRectF(40, 450, 720, 140), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   why);
+    }
     return image;
 }
 

@@ -24,8 +24,8 @@ enum class ViewerGlyph {
 QIcon ViewerIcon(ViewerGlyph glyph);
 
 // What the viewer shows in place of a photo it cannot decode: a torn-picture mark, the
-// words "Não é possível mostrar esta foto" and the file's name, so that the previous
-// photo never stays on screen under the new name.
-QImage UnreadablePhotoPicture(const QString& fileName);
+// words "Não é possível mostrar esta foto", the file's name and, when known, why, so
+// that the previous photo never stays on screen under the new name.
+QImage UnreadablePhotoPicture(const QString& fileName, const QString& why = {});
 
 } // namespace vevez
