@@ -255,7 +255,8 @@ public:
         ::close(worker.fd);
         int status = 0;
         pid_t ended = 0;
-        for (int wait = 0; closedByHelper && wait < 500 && ended == 0; ++wait) {
+        // (Up to five seconds: its end is under way, but a busy machine may take a while.)
+        for (int wait = 0; closedByHelper && wait < 2500 && ended == 0; ++wait) {
             ended = ::waitpid(worker.pid, &status, WNOHANG);
             if (ended == 0) {
                 const timespec pause{0, 2'000'000};

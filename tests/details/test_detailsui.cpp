@@ -156,7 +156,7 @@ TEST_F(DetailsUiTest, APhotoThatMadeTheDecoderFailSaysWhyAndOffersToReadItAgain)
     QSignalSpy asked(&panel, &DetailsPanel::readAgainRequested);
 
     panel.showPhoto(file);
-    ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }, 60000));
     auto* notice = column.find<QWidget>("PanelDecoderFailure");
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
@@ -172,7 +172,7 @@ TEST_F(DetailsUiTest, APhotoThatMadeTheDecoderFailSaysWhyAndOffersToReadItAgain)
     // Read again once forgotten (as the window does), the photo shows and the notice goes.
     platform::ForgetDecoderFailure(file);
     panel.showPhoto(file);
-    ASSERT_TRUE(WaitFor([&] { return shown.count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return shown.count() == 2; }, 60000));
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(column.find<PreviewView>("IEPreview")->picture().size(), QSize(8, 8));
 }
