@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -67,6 +70,19 @@ void FillHeaders(GMimeMessage* msg, ReceivedMail* mail)
     }
     mail->subject = Utf8(g_mime_message_get_subject(msg));
     mail->date = Utf8(g_mime_object_get_header(GMIME_OBJECT(msg), "Date")).trimmed();
+}
+
+// The domain of the sender's address as a Message-ID takes it: ASCII (an international name
+// in its ACE form) and nothing but letters, digits, dots and hyphens. "localhost" when the
+// address has none that qualifies.
+QByteArray MessageIdDomain(const QString& address)
+{
+    const qsizetype at = address.lastIndexOf(u'@');
+    const QByteArray ace = at < 0 ? QByteArray() : QUrl::toAce(address.mid(at + 1).trimmed());
+    const bool plain = !ace.isEmpty() && std::all_of(ace.begin(), ace.end(), [](char c) {
+        return std::isalnum(uchar(c)) || c == '.' || c == '-';
+    });
+    return plain ? ace : QByteArrayLiteral("localhost");
 }
 
 struct Walk
@@ -150,6 +166,10 @@ bool WriteMimeMessage(const OutgoingMail& mail, const QString& messageFile, QStr
         g_mime_message_add_mailbox(msg.get(), GMIME_ADDRESS_TYPE_CC, mail.cc.toUtf8().constData(),
                                    mail.cc.toUtf8().constData());
     g_mime_message_set_subject(msg.get(), mail.subject.toUtf8().constData(), "utf-8");
+    // Mail servers and filters count a message without one against it.
+    char* id = g_mime_utils_generate_message_id(MessageIdDomain(mail.fromAddress).constData());
+    g_mime_message_set_message_id(msg.get(), id);
+    g_free(id);
     GDateTime* now = g_date_time_new_now_local();
     g_mime_message_set_date(msg.get(), now);
     g_date_time_unref(now);

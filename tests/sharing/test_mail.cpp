@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <sys/resource.h>
@@ -382,6 +384,42 @@ TEST_F(MailTest, AHundredMegabyteMessageGoesAndIsFiledWithoutFillingMemory)
     // The message is 137 MB in base64: holding it, or the package, whole would show here.
     EXPECT_LT(PeakResidentKilobytes() - before, 48 * 1024)
         << "peak grew from " << before << " KB to " << PeakResidentKilobytes() << " KB";
+}
+
+} // namespace
+
+namespace {
+
+// Every message sent carries one Message-ID of its own, made on the sender's domain, as
+// mail servers and filters expect.
+TEST_F(MailTest, EachMessageSentHasItsOwnMessageId)
+{
+    vevez::MailSendRequest request;
+    request.recipient = mServers.user;
+    const vevez::SendOutcome out =
+        vevez::SendFiles({kFixtures + QStringLiteral("/Reagan.jpg"),
+                          write(QStringLiteral("a/música.mp3"), Noise(4096))},
+                         request, sender());
+    ASSERT_TRUE(out.ok) << out.error.toStdString();
+    const QDir stored(mServers.maildir() + QStringLiteral("/new"));
+    const QStringList messages = stored.entryList(QDir::Files);
+    ASSERT_EQ(messages.size(), 2);
+    const QRegularExpression header(QStringLiteral("^message-id:(.*)$"),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::MultilineOption);
+    const QRegularExpression wellFormed(QStringLiteral("^<[^<>@\\s]+@example\\.com>$"));
+    QSet<QString> ids;
+    for (const QString& name : messages) {
+        const QString raw = QString::fromUtf8(read(stored.filePath(name)));
+        const QString head = raw.left(raw.indexOf(QStringLiteral("\n\n")));
+        QStringList found;
+        for (auto it = header.globalMatch(head); it.hasNext();)
+            found.append(it.next().captured(1).trimmed());
+        ASSERT_EQ(found.size(), 1) << head.toStdString();
+        EXPECT_TRUE(wellFormed.match(found[0]).hasMatch()) << found[0].toStdString();
+        ids.insert(found[0]);
+    }
+    EXPECT_EQ(ids.size(), 2);
 }
 
 } // namespace
