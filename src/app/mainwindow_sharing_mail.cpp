@@ -208,11 +208,12 @@ void MailJobs::sendFiles(const QStringList& candidates, bool music, QWidget* par
         const SendOutcome out = mSendWatcher.result();
         if (mAbort)
             return;
-        if (!out.ok)
-            ShowMessage(&mMain, QMessageBox::Critical, out.error);
-        else if (out.cancelled)
+        const QString cancelled = QStringLiteral("Envio de e-mail cancelado!");
+        if (out.cancelled)
             ShowMessage(&mMain, QMessageBox::Information,
-                        QStringLiteral("Envio de e-mail cancelado!"));
+                        out.error.isEmpty() ? cancelled : cancelled + u'\r' + out.error);
+        else if (!out.ok)
+            ShowMessage(&mMain, QMessageBox::Critical, out.error);
     });
     QPointer<TFSendMailMsg> window = FSendMailMsg;
     mSendWatcher.setFuture(QtConcurrent::run([files, request, send, window, this] {

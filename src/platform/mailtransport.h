@@ -11,7 +11,8 @@
 
 // SMTP and POP3 through libcurl. STARTTLS is used whenever the server offers it; ports 465
 // (SMTP) and 995 (POP3) speak TLS from the first byte. Calls block: they are made on worker
-// threads. Error texts are Portuguese sentences; passwords never appear in them.
+// threads. Error texts are Portuguese sentences; passwords never appear in them. A server that
+// refuses something is quoted in them (its reply line), so the user learns why.
 
 namespace vevez {
 
@@ -21,12 +22,14 @@ struct MailServer
     int port = 0;
     QString user;
     QString password;
+    // For connecting, for each answer of the server and for a transfer that stops moving.
     int timeoutSeconds = 20;
-    // Set while a transfer runs: it stops within a second (the program is closing).
+    // Set while a transfer runs: it stops at once (the program is closing).
     const std::atomic_bool* abort = nullptr;
 };
 
-// Bytes done and total; returning false abandons the transfer (the program is closing).
+// Bytes done and total; returning false abandons the transfer at once. It is also called
+// about once a second while nothing moves (a silent server), so it can give up on one.
 using MailProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // One connection kept open across messages while the object lives.
@@ -58,14 +61,19 @@ public:
 
     // STAT: the number of messages.
     bool count(int* messages, QString* error);
-    // LIST: the size of each message, message n at index n - 1.
+    // LIST: the size of each message, message n at index n - 1; -1 where the server gave
+    // none. A listing line past any sane length is an invalid reply, not a listing.
     bool sizes(QList<qint64>* sizes, QString* error);
-    // UIDL: the server's unique id of each message, message n at index n - 1.
+    // UIDL: the server's unique id of each message, message n at index n - 1; empty where
+    // the server gave none. Servers are not trusted to keep them unique.
     bool uniqueIds(QStringList* ids, QString* error);
     // TOP n 0: the header lines of message n.
     bool headers(int n, QByteArray* headers, QString* error);
-    // RETR n into file (replaced); a transfer that breaks leaves no file.
-    bool retrieve(int n, const QString& file, QString* error, const MailProgress& progress = {});
+    // RETR n into file (replaced); a transfer that breaks leaves no file. Reading stops when
+    // the server sends well past announcedSize (LIST's size; -1 when unknown) or when the
+    // disk of file would be nearly full, with a message that says which.
+    bool retrieve(int n, qint64 announcedSize, const QString& file, QString* error,
+                  const MailProgress& progress = {});
     // DELE n: takes effect when the session ends.
     bool remove(int n, QString* error);
 

@@ -128,7 +128,7 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
                 const MailProgress step = [&](qint64 done, qint64) {
                     return !progress || progress(before + done, total);
                 };
-                bool ok = pop.retrieve(c.number, message, &why, step);
+                bool ok = pop.retrieve(c.number, c.size, message, &why, step);
                 // A transfer that ended early without the server's final line is short.
                 if (ok && c.size > 0 && QFileInfo(message).size() < c.size - c.size / 50 - 64) {
                     ok = false;

@@ -14,11 +14,15 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
 
 namespace vevez {
 
 namespace {
+
+// How long "Cancelar" waits on a server that takes no byte and gives no answer.
+constexpr auto kCancelStall = std::chrono::seconds(3);
 
 // The source's EXIF block put into the reduced copy, so the date and camera travel too.
 void CopyExif(const QString& source, const QString& copy)
@@ -199,6 +203,11 @@ SendOutcome SendFiles(const QStringList& files, const MailSendRequest& request,
         bool sent = true;
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const QString& part = parts[i];
+            if (!sent) {
+                if (zipped || item.ours)
+                    QFile::remove(part); // after a part that failed, the rest are only removed
+                continue;
+            }
             shown.fileText = QStringLiteral("%1 (%2/%3)")
                                  .arg(QFileInfo(item.original).fileName())
                                  .arg(i + 1)
@@ -217,21 +226,38 @@ SendOutcome SendFiles(const QStringList& files, const MailSendRequest& request,
             mail.attachmentFile = part;
             mail.mailer = QStringLiteral("Vevez ") + settings.version;
             QString why;
-            sent = sent && WriteMimeMessage(mail, messageFile, &why) &&
+            // "Cancelar" lets the file under way go on while the server takes it, but does
+            // not wait on a server that has stopped taking bytes or answering.
+            qint64 lastDone = -1;
+            auto lastMove = std::chrono::steady_clock::now();
+            bool given = false;
+            sent = WriteMimeMessage(mail, messageFile, &why) &&
                    smtp.send(settings.fromAddress, recipients, messageFile, &why,
                              [&](qint64 done, qint64 total) {
+                                 const auto now = std::chrono::steady_clock::now();
+                                 if (done != lastDone) {
+                                     lastDone = done;
+                                     lastMove = now;
+                                 }
                                  shown.partDone = total > 0 ? shown.partSize * done / total : 0;
                                  if (progress)
                                      progress(shown);
-                                 return !(abort && *abort);
+                                 given = cancel && *cancel && now - lastMove >= kCancelStall;
+                                 return !(abort && *abort) && !given;
                              });
             QFile::remove(messageFile);
             if (zipped || item.ours)
                 QFile::remove(part); // never the user's own file
             if (!sent) {
                 outcome.ok = false;
-                outcome.error = why;
-                continue; // the remaining parts of this file are only removed
+                outcome.cancelled = given;
+                outcome.error =
+                    given ? QStringLiteral("O envio de \"%1\" foi interrompido: o servidor de "
+                                           "correio não respondia. O ficheiro pode não ter "
+                                           "chegado.")
+                                .arg(shown.fileText)
+                          : why;
+                continue;
             }
             ++outcome.messages;
             shown.totalSent += shown.partSize;
@@ -241,7 +267,8 @@ SendOutcome SendFiles(const QStringList& files, const MailSendRequest& request,
         if (item.ours)
             QFile::remove(item.path);
         if (!sent) {
-            outcome.notSent.append(item.original);
+            for (qsizetype rest = index; rest < items.size(); ++rest)
+                outcome.notSent.append(items[rest].original);
             break;
         }
     }

@@ -85,7 +85,9 @@ qint64 VolumeKilobytes(double megabytes);
 QString ReducedCopy(const QString& photo, const QString& folder, const ReduceSettings& settings);
 
 // Sends the files. cancel is looked at between files: every part of the file being sent
-// still goes. abort (closing the program) stops at once.
+// still goes, unless the server stops taking bytes or answering (then that file is given up,
+// cancelled is set with ok false, and error says so). abort (closing the program) stops at
+// once.
 SendOutcome SendFiles(const QStringList& files, const MailSendRequest& request,
                       const SendSettings& settings, const SendProgressHandler& progress = {},
                       const std::atomic_bool* cancel = nullptr,

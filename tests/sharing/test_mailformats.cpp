@@ -9,7 +9,11 @@
 #include "support/tempdir.h"
 
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+
+#include <chrono>
+#include <future>
 
 // Mail written by other programs, as it reaches the mailbox: encoded words in several
 // character sets, parameter continuations, the "name=" fallback, nested and forwarded
@@ -331,6 +335,236 @@ TEST_F(MailFormatsTest, ADroppedLineWhileSendingReportsTheFile)
         EXPECT_EQ(out.messages, 0);
         EXPECT_TRUE(
             QDir(path(QStringLiteral("a/tmpdir"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A misbehaving server of the tests' own (a script beside the tests), stopped at the end.
+class Hostile
+{
+public:
+    Hostile(const char* script, const QStringList& options)
+    {
+        mProcess.start(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral(VEVEZ_SHARING_TESTS_DIR "/") + QLatin1String(script)} +
+                options);
+        if (mProcess.waitForReadyRead(20000)) {
+            const QByteArray line = mProcess.readLine().trimmed();
+            port = line.startsWith("READY ") ? line.mid(6).toInt() : 0;
+        }
+    }
+    ~Hostile()
+    {
+        mProcess.kill();
+        mProcess.waitForFinished();
+    }
+    // What it has printed since it was ready.
+    QByteArray said()
+    {
+        mProcess.waitForReadyRead(0);
+        mSaid += mProcess.readAllStandardOutput();
+        return mSaid;
+    }
+
+    int port = 0;
+
+private:
+    QProcess mProcess;
+    QByteArray mSaid;
+};
+
+QList<vevez::MailChoice> ReadEveryRow(const QList<vevez::MailboxRow>& rows)
+{
+    QList<vevez::MailChoice> choices;
+    for (const vevez::MailboxRow& r : rows)
+        choices.append({r.number, r.uid, r.size, true, false});
+    return choices;
+}
+
+// A server that goes on sending a message past the size it announced is stopped soon after
+// (not 8 MB later), and one that announced no size before the disk is full; either way the
+// user is told which, the message stays on the server and nothing of it is kept.
+TEST_F(MailFormatsTest, AMessageLargerThanAnnouncedIsStopped)
+{
+    struct Case
+    {
+        QStringList options;
+        bool smallDisk;
+        qint64 listedSize;
+        QString says;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--endless-retr")},
+         false,
+         200000,
+         QStringLiteral("enviou mais do que anunciou")},
+        {{QStringLiteral("--endless-retr"), QStringLiteral("--no-size")},
+         true,
+         -1,
+         QStringLiteral("Não há espaço livre suficiente")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        ScratchDisk disk;
+        QString home = path(QStringLiteral("b"));
+        if (c.smallDisk) {
+            const std::string why = disk.mount();
+            if (!why.empty()) {
+                std::fprintf(stderr, "small-disk case skipped: %s\n", why.c_str());
+                continue;
+            }
+            home = disk.root();
+            QDir().mkpath(home + QStringLiteral("/tmpdir"));
+        }
+        Hostile server("broken_pop3.py", c.options);
+        ASSERT_GT(server.port, 0);
+        const vevez::MailServer pop{QStringLiteral("127.0.0.1"), server.port, QStringLiteral("u"),
+                                    QStringLiteral("p"), 10};
+        QList<vevez::MailboxRow> rows;
+        QString error;
+        ASSERT_TRUE(vevez::ListMailbox(pop, {}, home, &rows, &error)) << error.toStdString();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].size, c.listedSize);
+        qint64 most = 0;
+        const vevez::ReadOutcome outcome = vevez::ReadAndFileMail(
+            pop, ReadEveryRow(rows), true, home, mCatalogue.database(), [&](qint64 done, qint64) {
+                most = qMax(most, done);
+                return true;
+            });
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.error.contains(c.says)) << outcome.error.toStdString();
+        EXPECT_LT(most, 2 * 1024 * 1024) << "the server sent 8 MB";
+        EXPECT_EQ(outcome.saved, 0);
+        EXPECT_TRUE(
+            QDir(home + QStringLiteral("/tmpdir")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(server.said().contains("DELE"));
+        EXPECT_FALSE(QFile::exists(vevez::FiledMailRecordFile(home)));
+    }
+}
+
+// A listing line that never ends is an invalid reply of the server, not a full disk.
+TEST_F(MailFormatsTest, AnEndlessListingLineIsAnInvalidReply)
+{
+    Hostile server("broken_pop3.py", {QStringLiteral("--endless-list")});
+    ASSERT_GT(server.port, 0);
+    const vevez::MailServer pop{QStringLiteral("127.0.0.1"), server.port, QStringLiteral("u"),
+                                QStringLiteral("p"), 10};
+    QList<vevez::MailboxRow> rows;
+    QString error;
+    EXPECT_FALSE(vevez::ListMailbox(pop, {}, path(QStringLiteral("b")), &rows, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("resposta inválida"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("disco"))) << error.toStdString();
+}
+
+vevez::SendSettings SendingTo(int port, int timeoutSeconds, const QString& tempFolder)
+{
+    vevez::SendSettings settings;
+    settings.smtp = {QStringLiteral("127.0.0.1"), port, QString(), QString(), timeoutSeconds};
+    settings.fromAddress = QStringLiteral("ana@example.com");
+    settings.tempFolder = tempFolder;
+    settings.version = QStringLiteral("1.0.0.0");
+    return settings;
+}
+
+// A server that refuses the recipient or the message: its own reason is shown, also when
+// the refused message is the first volume of a file (the volumes after it are not sent).
+TEST_F(MailFormatsTest, AServerRefusalIsQuoted)
+{
+    struct Case
+    {
+        QString option;
+        bool volumes;
+        QString says;
+    };
+    const QString spam =
+        QStringLiteral("recusou a mensagem: 554 5.7.1 Message rejected: looks like spam");
+    const Case cases[] = {
+        {QStringLiteral("--reject-data"), false, spam},
+        {QStringLiteral("--reject-data"), true, spam},
+        {QStringLiteral("--reject-rcpt"), false,
+         QStringLiteral("recusou o destinatário: 550 5.1.1 <bruno@example.com>: no such user "
+                        "here 5.1.1 try another address")},
+    };
+    QDir().mkpath(path(QStringLiteral("a/tmpdir")));
+    QByteArray noise(150 * 1024, Qt::Uninitialized); // three volumes, as it does not pack
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QString song = write(QStringLiteral("src/música.wav"), noise);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.option + (c.volumes ? u'+' : u' ')).toStdString());
+        Hostile server("broken_smtp.py", {c.option});
+        ASSERT_GT(server.port, 0);
+        vevez::MailSendRequest request;
+        request.recipient = QStringLiteral("bruno@example.com");
+        request.volumeMegabytes = c.volumes ? 0.0625 : -1;
+        const QString file = c.volumes ? song : kFixtures + QStringLiteral("/Reagan.jpg");
+        const vevez::SendOutcome out = vevez::SendFiles(
+            {file}, request, SendingTo(server.port, 10, path(QStringLiteral("a/tmpdir"))));
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.error.contains(c.says)) << out.error.toStdString();
+        EXPECT_EQ(out.notSent, QStringList{file});
+        EXPECT_EQ(out.messages, 0);
+        EXPECT_TRUE(
+            QDir(path(QStringLiteral("a/tmpdir"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// A server silent after the DATA command or after taking the whole message: the send ends
+// with a clear message when the time for its answer is up, and "Cancelar" gives up on it
+// without waiting for that.
+TEST_F(MailFormatsTest, ASilentServerIsNotWaitedForLong)
+{
+    struct Case
+    {
+        QString option;
+        bool cancel;
+        int timeoutSeconds;
+        QString says;
+    };
+    const QString silentAfter = QStringLiteral("--silent-after-data");
+    const QString silentAt = QStringLiteral("--silent-at-data");
+    const QString cancelled = QStringLiteral("o servidor de correio não respondia");
+    const Case cases[] = {
+        {silentAfter, false, 2, QStringLiteral("não confirmou a entrega")},
+        {silentAt, false, 2, QStringLiteral("não respondeu a tempo")},
+        {silentAfter, true, 600, cancelled},
+        {silentAt, true, 600, cancelled},
+    };
+    QDir().mkpath(path(QStringLiteral("a/tmpdir")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.option + u' ' + c.says).toStdString());
+        Hostile server("broken_smtp.py", {c.option});
+        ASSERT_GT(server.port, 0);
+        vevez::MailSendRequest request;
+        request.recipient = QStringLiteral("bruno@example.com");
+        const QString photo = kFixtures + QStringLiteral("/Reagan.jpg");
+        const vevez::SendSettings settings =
+            SendingTo(server.port, c.timeoutSeconds, path(QStringLiteral("a/tmpdir")));
+        std::atomic_bool cancel = false;
+        std::atomic_bool abort = false;
+        auto sending = std::async(std::launch::async, [&] {
+            // "Cancelar" once the file is under way.
+            return vevez::SendFiles(
+                {photo}, request, settings,
+                [&](const vevez::SendProgress& p) {
+                    if (c.cancel && !p.fileText.isEmpty())
+                        cancel = true;
+                },
+                &cancel, &abort);
+        });
+        // Far longer than either outcome needs; reaching it is the fault.
+        const bool ended = sending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        abort = true;
+        const vevez::SendOutcome out = sending.get();
+        ASSERT_TRUE(ended) << "still waiting on the silent server";
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.cancelled, c.cancel);
+        EXPECT_TRUE(out.error.contains(c.says)) << out.error.toStdString();
+        EXPECT_EQ(out.notSent, QStringList{photo});
+        EXPECT_EQ(out.messages, 0);
     }
 }
 
