@@ -26,7 +26,9 @@ struct MailboxRow
     QString subject;
     QString date;
     bool contact = false; // the sender is a contact
-    bool filed = false;   // already filed once (its UIDL is recorded)
+    // Already filed once: its UIDL is recorded with the same size and date, and names no
+    // other message of the listing.
+    bool filed = false;
 };
 
 using ListProgress = std::function<void(int done, int total)>;
@@ -45,6 +47,7 @@ struct MailChoice
     qint64 size = -1;
     bool read = false;
     bool remove = false;
+    QString date; // the Date header as listed; empty when not known
 };
 
 struct ReadOutcome
@@ -58,9 +61,12 @@ struct ReadOutcome
 // Reads the messages ticked "read", saving their attachments into the temporary folder
 // (a photo or song that is no package under its "[NOT_VEVEZ]{sender}" name), deletes
 // those read when deleteRead is set and those ticked "remove", then files every file of
-// the temporary folder. A message whose UIDL is recorded as filed is not read again; a
-// message that breaks off on the way stays on the server and leaves nothing behind.
-// progress gets bytes done of the bytes to read.
+// the temporary folder. A message known as filed (see MailboxRow::filed) is not read again;
+// a message ticked "read" is deleted only when it was read and kept in this run or is so
+// known; a message that breaks off on the way stays on the server and leaves nothing
+// behind. Messages are found again by UIDL and size in this session's own listing: one that
+// changed on the server since it was listed is neither read nor deleted. progress gets bytes
+// done of the bytes to read.
 ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& choices,
                             bool deleteRead, const QString& home, const QSqlDatabase& db,
                             const MailProgress& progress = {},

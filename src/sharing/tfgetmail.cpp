@@ -262,7 +262,8 @@ void TFGetMail::processMail()
         const auto ticked = [&](int c) {
             return sgMail->item(r, c) && sgMail->item(r, c)->checkState() == Qt::Checked;
         };
-        choices.append({mRows[r].number, mRows[r].uid, mRows[r].size, ticked(0), ticked(1)});
+        choices.append(
+            {mRows[r].number, mRows[r].uid, mRows[r].size, ticked(0), ticked(1), mRows[r].date});
         total += ticked(0) ? qMax<qint64>(0, mRows[r].size) : 0;
     }
     const MailServer server = ReadMailSettings(mSettingsFile).pop3;

@@ -6,9 +6,11 @@ Other misbehaviours, one per option:
   --endless-retr      RETR goes on far past the size LIST announced (8 MB where 200 000
                       bytes were announced), then ends as if all were well;
   --no-size           LIST gives the message number without a size (with --endless-retr);
-  --endless-list      a LIST line that never ends (72 MB of digits).
+  --endless-list      a LIST line that never ends (72 MB of digits);
+  --mailbox KIND JPEG a mailbox whose server does not keep UIDL ids unique, holding JPEG as
+                      attachment; see serve_mailbox.
 Every DELE is printed as "DELE <n>"."""
-import socket, sys
+import base64, socket, sys
 
 srv = socket.socket()
 srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -41,6 +43,91 @@ def endless_list(conn):
         conn.sendall(block)
     conn.sendall(b"\r\n.\r\n")
 
+
+def message(name, date, jpeg):
+    body = base64.encodebytes(jpeg).replace(b"\n", b"\r\n")
+    return (b"From: Ana <ana@example.com>\r\nTo: bruno@example.com\r\nSubject: foto\r\n"
+            b"Date: " + date.encode() + b"\r\nMIME-Version: 1.0\r\n"
+            b"Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+            b"--B\r\nContent-Type: text/plain\r\n\r\nOla\r\n"
+            b"--B\r\nContent-Type: image/jpeg\r\n"
+            b"Content-Disposition: attachment; filename=\"" + name.encode() + b"\"\r\n"
+            b"Content-Transfer-Encoding: base64\r\n\r\n" + body + b"--B--\r\n")
+
+
+def serve_mailbox(kind, jpeg_file):
+    """Messages deleted go at QUIT; when a QUIT empties the mailbox, the next batch arrives
+    under the ids of the one before. "repeated": two messages per batch under one id, of one
+    size and date ("b<batch>-1.jpg", "b<batch>-2.jpg"); "reused": one message per batch
+    ("b<batch>.jpg"), of the same id and size as the one before but another date. Prints
+    "RETR <file>", and "UNREAD-DELE <file>" for a message deleted without having been
+    retrieved in that session."""
+    jpeg = open(jpeg_file, "rb").read()
+    batch = [0]
+
+    def next_batch():
+        batch[0] += 1
+        b = batch[0]
+        if kind == "repeated":
+            date = "Mon, 1 Jun 2026 10:00:00 +0000"
+            return [("dup", f"b{b}-1.jpg", message(f"b{b}-1.jpg", date, jpeg)),
+                    ("dup", f"b{b}-2.jpg", message(f"b{b}-2.jpg", date, jpeg))]
+        date = f"Mon, 1 Jun 2026 10:00:0{b % 10} +0000"
+        return [("same", f"b{b}.jpg", message(f"b{b}.jpg", date, jpeg))]
+
+    box = next_batch()
+    while True:
+        conn, _ = srv.accept()
+        f = conn.makefile("rb")
+        conn.sendall(b"+OK ready\r\n")
+        marked, retrieved = set(), set()
+        try:
+            for raw in f:
+                words = raw.strip().decode(errors="replace").split()
+                cmd = words[0].upper() if words else ""
+                arg = int(words[1]) if len(words) > 1 and words[1].isdigit() else 0
+                if cmd == "CAPA":
+                    conn.sendall(b"+OK\r\nUSER\r\nUIDL\r\nTOP\r\n.\r\n")
+                elif cmd in ("USER", "PASS", "NOOP"):
+                    conn.sendall(b"+OK\r\n")
+                elif cmd == "STAT":
+                    conn.sendall(f"+OK {len(box)} {sum(len(m[2]) for m in box)}\r\n".encode())
+                elif cmd == "LIST":
+                    lines = "".join(f"{i + 1} {len(m[2])}\r\n" for i, m in enumerate(box))
+                    conn.sendall(b"+OK\r\n" + lines.encode() + b".\r\n")
+                elif cmd == "UIDL":
+                    lines = "".join(f"{i + 1} {m[0]}\r\n" for i, m in enumerate(box))
+                    conn.sendall(b"+OK\r\n" + lines.encode() + b".\r\n")
+                elif cmd in ("TOP", "RETR") and 1 <= arg <= len(box):
+                    text = box[arg - 1][2]
+                    if cmd == "TOP":
+                        text = text[:text.index(b"\r\n\r\n") + 4]
+                    else:
+                        retrieved.add(arg)
+                        print(f"RETR {box[arg - 1][1]}", flush=True)
+                    conn.sendall(b"+OK\r\n" + text + b".\r\n")
+                elif cmd == "DELE" and 1 <= arg <= len(box):
+                    if arg not in retrieved:
+                        print(f"UNREAD-DELE {box[arg - 1][1]}", flush=True)
+                    marked.add(arg)
+                    conn.sendall(b"+OK\r\n")
+                elif cmd == "QUIT":
+                    box = [m for i, m in enumerate(box) if i + 1 not in marked]
+                    if not box:
+                        box = next_batch()
+                    conn.sendall(b"+OK\r\n")
+                    break
+                else:
+                    conn.sendall(b"-ERR\r\n")
+        except OSError:
+            pass
+        f.close()
+        conn.close()
+
+
+if "--mailbox" in sys.argv:
+    at = sys.argv.index("--mailbox")
+    serve_mailbox(sys.argv[at + 1], sys.argv[at + 2])
 
 while True:
     conn, _ = srv.accept()

@@ -422,4 +422,41 @@ TEST_F(MailTest, EachMessageSentHasItsOwnMessageId)
     EXPECT_EQ(ids.size(), 2);
 }
 
+// Another mail program deletes a message between the listing and the reading, so the
+// numbers of the listing now name other messages: the message ticked "Apagar" is gone
+// already, the one ticked "Ler" is still read and filed, and nothing is deleted unread.
+TEST_F(MailTest, AMailboxChangedSinceItWasListedLosesNothing)
+{
+    mServers.deliver("From: promo@example.net\r\nSubject: oferta\r\n\r\nCompre!\r\n",
+                     QStringLiteral("1.promo"));
+    ASSERT_EQ(list().size(), 1) << "the server numbers the first message";
+    vevez::MailSendRequest request;
+    request.recipient = mServers.user;
+    ASSERT_TRUE(
+        vevez::SendFiles({kFixtures + QStringLiteral("/Reagan.jpg")}, request, sender()).ok);
+    const QList<vevez::MailboxRow> rows = list();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows[0].subject, QStringLiteral("oferta"));
+    QList<vevez::MailChoice> choices{
+        {rows[0].number, rows[0].uid, rows[0].size, false, true, rows[0].date},
+        {rows[1].number, rows[1].uid, rows[1].size, true, false, rows[1].date}};
+
+    bool gone = false;
+    for (const char* sub : {"/new", "/cur"}) {
+        const QDir dir(mServers.maildir() + QLatin1String(sub));
+        for (const QString& name : dir.entryList({QStringLiteral("1.promo*")}, QDir::Files))
+            gone = QFile::remove(dir.filePath(name)) || gone;
+    }
+    ASSERT_TRUE(gone);
+
+    const vevez::ReadOutcome outcome = vevez::ReadAndFileMail(
+        pop3(), choices, true, path(QStringLiteral("b")), mCatalogue.database());
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_EQ(outcome.filing.photos.size(), 1) << outcome.filing.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(outcome.filing.photos[0].endsWith(QStringLiteral("/Reagan.jpg")));
+    EXPECT_TRUE(outcome.filing.problems.join(u'\n').contains(QStringLiteral("mudou")))
+        << outcome.filing.problems.join(u'\n').toStdString();
+    EXPECT_EQ(mServers.waiting(), 0);
+}
+
 } // namespace

@@ -381,7 +381,7 @@ QList<vevez::MailChoice> ReadEveryRow(const QList<vevez::MailboxRow>& rows)
 {
     QList<vevez::MailChoice> choices;
     for (const vevez::MailboxRow& r : rows)
-        choices.append({r.number, r.uid, r.size, true, false});
+        choices.append({r.number, r.uid, r.size, true, false, r.date});
     return choices;
 }
 
@@ -458,6 +458,50 @@ TEST_F(MailFormatsTest, AnEndlessListingLineIsAnInvalidReply)
     EXPECT_FALSE(vevez::ListMailbox(pop, {}, path(QStringLiteral("b")), &rows, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("resposta inválida"))) << error.toStdString();
     EXPECT_FALSE(error.contains(QStringLiteral("disco"))) << error.toStdString();
+}
+
+// Servers that repeat a UIDL id within a listing, or reuse one for a later message: a
+// message under an id filed before is read like any new one, and no message is deleted
+// without having been read.
+TEST_F(MailFormatsTest, RepeatedOrReusedIdsNeverDeleteUnreadMail)
+{
+    struct Case
+    {
+        const char* kind;
+        QList<QStringList> batches; // the photos of each read, in order
+    };
+    const Case cases[] = {
+        {"repeated",
+         {{QStringLiteral("b1-1.jpg"), QStringLiteral("b1-2.jpg")},
+          {QStringLiteral("b2-1.jpg"), QStringLiteral("b2-2.jpg")}}},
+        {"reused", {{QStringLiteral("b1.jpg")}, {QStringLiteral("b2.jpg")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Hostile server("broken_pop3.py", {QStringLiteral("--mailbox"), QLatin1String(c.kind),
+                                          kFixtures + QStringLiteral("/Reagan.jpg")});
+        ASSERT_GT(server.port, 0);
+        const vevez::MailServer pop{QStringLiteral("127.0.0.1"), server.port, QStringLiteral("u"),
+                                    QStringLiteral("p"), 10};
+        for (const QStringList& photos : c.batches) {
+            QList<vevez::MailboxRow> rows;
+            QString error;
+            ASSERT_TRUE(vevez::ListMailbox(pop, {}, path(QStringLiteral("b")), &rows, &error))
+                << error.toStdString();
+            ASSERT_EQ(rows.size(), photos.size());
+            for (const vevez::MailboxRow& r : std::as_const(rows))
+                EXPECT_FALSE(r.filed);
+            const vevez::ReadOutcome outcome = vevez::ReadAndFileMail(
+                pop, ReadEveryRow(rows), true, path(QStringLiteral("b")), mCatalogue.database());
+            ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+            QStringList filed;
+            for (const QString& f : outcome.filing.photos)
+                filed.append(QFileInfo(f).fileName());
+            EXPECT_EQ(filed.join(u' ').toStdString(), photos.join(u' ').toStdString())
+                << outcome.filing.problems.join(u'\n').toStdString();
+        }
+        EXPECT_FALSE(server.said().contains("UNREAD-DELE")) << server.said().toStdString();
+    }
 }
 
 vevez::SendSettings SendingTo(int port, int timeoutSeconds, const QString& tempFolder)
