@@ -605,8 +605,8 @@ bool Pop3Session::retrieve(int n, qint64 announcedSize, const QString& file, QSt
     if (announcedLimit >= 0 && (spaceLimit < 0 || announcedLimit <= spaceLimit)) {
         t.limit = announcedLimit;
         t.limitReason = QStringLiteral("O servidor de correio %1 enviou mais do que anunciou "
-                                       "para a mensagem %2 (%3); a leitura foi interrompida e "
-                                       "nada dela foi guardado.")
+                                       "para a mensagem %2 (%3 anunciados); a leitura foi "
+                                       "interrompida e nada dela foi guardado.")
                             .arg(Where(d->connection.server()))
                             .arg(n)
                             .arg(SizeText(announcedSize));
