@@ -481,6 +481,12 @@ bool SmtpSession::send(const QString& from, const QStringList& recipients,
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    // The answer to a whole message is awaited a second longer per megabyte it holds:
+    // servers scan what they received before they answer.
+    const int timeout = d->connection.server().timeoutSeconds;
+    const long more = long(file.size() / (1024 * 1024));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(timeout, 1)) + more);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(qMax(timeout, 5)) + more);
     const bool sent = d->connection.perform(t, error);
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
     return sent;

@@ -22,7 +22,8 @@ struct MailServer
     int port = 0;
     QString user;
     QString password;
-    // For connecting, for each answer of the server and for a transfer that stops moving.
+    // For connecting, for each answer of the server and for a transfer that stops moving;
+    // the answer to a message sent is awaited a second longer per megabyte it holds.
     int timeoutSeconds = 20;
     // Set while a transfer runs: it stops at once (the program is closing).
     const std::atomic_bool* abort = nullptr;
