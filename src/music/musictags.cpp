@@ -1,11 +1,15 @@
 #include "musictags.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <taglib/fileref.h>
 #include <taglib/id3v1genres.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
 
 #include <array>
 
@@ -38,17 +42,64 @@ QString fromTagLib(const TagLib::String& text)
     return QString::fromStdWString(text.toWString()).trimmed();
 }
 
+// RIFF INFO fields carry no code page: programs on Windows wrote the system's (Windows-1252
+// here), newer ones UTF-8. Valid UTF-8 is taken as such, anything else as Windows-1252;
+// the text ends at the first zero byte, which most writers add.
+class InfoText : public TagLib::RIFF::Info::StringHandler
+{
+public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override
+    {
+        QByteArray text(data.data(), qsizetype(data.size()));
+        if (const qsizetype end = text.indexOf('\0'); end >= 0)
+            text.truncate(end);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8(text);
+        if (utf8.hasError())
+            decoded = DecodeWindows1252(text.constData(), text.size());
+        return TagLib::String(decoded.toUtf8().toStdString(), TagLib::String::UTF8);
+    }
+};
+
+// The handler is TagLib's one setting for every INFO tag; it is put in place once, before
+// the first WAV is read (the folder listing reads tags on several threads at once).
+void useInfoText()
+{
+    static const InfoText handler;
+    static const bool installed = [] {
+        TagLib::RIFF::Info::Tag::setStringHandler(&handler);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// A WAV keeps its tags in an "id3 " chunk or in the RIFF INFO list; TagLib's general
+// reader shows only the former, and most WAV writers use only the latter.
+const TagLib::Tag* wavTag(const TagLib::RIFF::WAV::File& wav)
+{
+    if (wav.hasID3v2Tag() && !wav.ID3v2Tag()->isEmpty())
+        return wav.ID3v2Tag();
+    if (wav.hasInfoTag() && !wav.InfoTag()->isEmpty())
+        return wav.InfoTag();
+    return nullptr;
+}
+
 // The same columns from the file's other tags. TagLib chooses the reader by the
 // extension and the content; it reads no audio properties here, which is what keeps a
 // large folder quick.
 MusicTag readOtherTags(const QString& file)
 {
     MusicTag tag;
+    useInfoText();
     const QByteArray name = QFile::encodeName(file);
     TagLib::FileRef ref(name.constData(), false);
-    if (ref.isNull() || !ref.tag() || ref.tag()->isEmpty())
+    if (ref.isNull())
         return tag;
     const TagLib::Tag* t = ref.tag();
+    if (const auto* wav = dynamic_cast<const TagLib::RIFF::WAV::File*>(ref.file()))
+        t = wavTag(*wav);
+    if (!t || t->isEmpty())
+        return tag;
     tag.found = true;
     tag.artist = fromTagLib(t->artist());
     tag.album = fromTagLib(t->album());

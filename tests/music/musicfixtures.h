@@ -56,25 +56,59 @@ inline QByteArray MpegFrame()
     return frame;
 }
 
-// A mono 16-bit PCM WAV with a quiet tone, lasting the given milliseconds.
-inline QByteArray WavFile(int milliseconds, int rate = 8000)
+inline QByteArray LittleEndian32(quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+// A RIFF chunk: its id, size and data, padded to an even length.
+inline QByteArray RiffChunk(const QByteArray& id, const QByteArray& data)
+{
+    QByteArray chunk = id + LittleEndian32(quint32(data.size())) + data;
+    if (data.size() % 2)
+        chunk += '\0';
+    return chunk;
+}
+
+// A RIFF "LIST" chunk of type INFO ("INAM", "IART"...), each text ended by a zero byte
+// as the usual writers do.
+inline QByteArray RiffInfoList(const QList<QPair<QByteArray, QByteArray>>& fields)
+{
+    QByteArray body("INFO");
+    for (const auto& [id, text] : fields)
+        body += RiffChunk(id, text + '\0');
+    return RiffChunk("LIST", body);
+}
+
+// The INFO list of a WAV with every field the list shows (the date in full, as writers
+// put it; the list shows the year).
+inline QByteArray FullInfoList()
+{
+    return RiffInfoList({{"INAM", "Canção"},
+                         {"IART", "Mariza"},
+                         {"IPRD", "Fado Curvo"},
+                         {"ICRD", "2003-05-01"},
+                         {"IGNR", "Fado"},
+                         {"ICMT", "ao vivo"}});
+}
+
+// A mono 16-bit PCM WAV with a quiet tone, lasting the given milliseconds; extraChunks
+// (tags) follow the sound.
+inline QByteArray WavFile(int milliseconds, int rate = 8000, const QByteArray& extraChunks = {})
 {
     const int samples = rate * milliseconds / 1000;
     QByteArray pcm(samples * 2, '\0');
     for (int i = 0; i < samples; ++i)
         qToLittleEndian<qint16>(qint16(3000 * std::sin(i * 0.25)), pcm.data() + 2 * i);
-    auto le32 = [](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        return QByteArray(b, 4);
-    };
     auto le16 = [](quint16 v) {
         char b[2];
         qToLittleEndian(v, b);
         return QByteArray(b, 2);
     };
-    QByteArray wav("RIFF");
-    wav += le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
-           le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
-    return wav;
+    const QByteArray format =
+        le16(1) + le16(1) + LittleEndian32(rate) + LittleEndian32(rate * 2) + le16(2) + le16(16);
+    const QByteArray chunks = RiffChunk("fmt ", format) + RiffChunk("data", pcm) + extraChunks;
+    return "RIFF" + LittleEndian32(quint32(4 + chunks.size())) + "WAVE" + chunks;
 }

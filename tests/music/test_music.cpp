@@ -94,6 +94,25 @@ TEST_F(MusicTest, TagsComeFromId3v1FirstThenFromOtherTagsAndBadFilesGiveEmptyCol
                                            10) +
                                 QByteArray(20, '\0') + MpegFrame()),
          false, "", "", "", "", ""},
+        // WAV: the RIFF INFO list, in UTF-8 or in the Windows code page, unless an "id3 "
+        // chunk says something.
+        {"WAV with a RIFF INFO list", write("info.wav", WavFile(20, 8000, FullInfoList())), true,
+         "Mariza", "Fado Curvo", "2003", "Fado", "ao vivo"},
+        {"WAV INFO in Windows-1252, upper-case name",
+         write("ANTIGA.WAV",
+               WavFile(20, 8000, RiffInfoList({{"IART", "Jo\xE3o"}, {"ICMT", "\x80 ok"}}))),
+         true, QString::fromUtf8("João"), "", "", "", QString::fromUtf8("€ ok")},
+        {"WAV with an id3 chunk and INFO: ID3 first",
+         write("ambos.wav", WavFile(20, 8000,
+                                    RiffInfoList({{"IART", "Info"}}) +
+                                        RiffChunk("id3 ", Id3v2Tag({{"TPE1", "Id3"}})))),
+         true, "Id3", "", "", "", ""},
+        {"WAV INFO field longer than the list",
+         write("partida.wav", WavFile(20, 8000,
+                                      RiffChunk("LIST", QByteArray("INFOIART\xff\xff\x00\x00"
+                                                                   "abc",
+                                                                   15)))),
+         false, "", "", "", "", ""},
         {"no tag at all", write("none.mp3", MpegFrame() + MpegFrame()), false, "", "", "", "", ""},
         {"shorter than a tag", write("short.mp3", "TAG"), false, "", "", "", "", ""},
         {"not audio", write("text.mp3", QByteArray(600, 'a')), false, "", "", "", "", ""},
