@@ -349,10 +349,14 @@ void BuildMusic(TFMain& main)
             main.SIMTray->setToolTip(hint);
     });
     QObject::connect(state->panel->player(), &MusicPlayer::failed, &main,
-                     [&main](int, const QString& file, bool fromDoubleClick) {
-                         if (!fromDoubleClick)
-                             main.SetStatusText(0, QStringLiteral("Erro ao ler o ficheiro! ") +
-                                                       QFileInfo(file).fileName());
+                     [&main](int, const QString& file, bool fromDoubleClick, PlayFailure why) {
+                         if (fromDoubleClick)
+                             return; // the panel has said it in a message box
+                         const QString name = QFileInfo(file).fileName();
+                         main.SetStatusText(0, why == PlayFailure::NoOutput
+                                                   ? NoSoundOutputMessage(name)
+                                                   : QStringLiteral("Erro ao ler o ficheiro! ") +
+                                                         name);
                      });
     main.musicRecycleHook = [&main] { RecycleSelectedMusic(main); };
     main.musicFilesHook = [](bool all) {

@@ -1,11 +1,12 @@
 #include "musicpanel.h"
 
-#include <QAudioDevice>
+#include "platform/soundoutputs.h"
+
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -145,7 +146,7 @@ MusicPanel::MusicPanel(QWidget* parent)
     layout->addWidget(Panel8);
 
     lbNoSound = new QLabel(
-        QStringLiteral("Não foi encontrada nenhuma saída de som: as músicas tocam sem som."), this);
+        QStringLiteral("Não há nenhuma saída de som: as músicas não se podem ouvir."), this);
     lbNoSound->setObjectName(QStringLiteral("lbNoSound"));
     lbNoSound->setStyleSheet(QStringLiteral("#lbNoSound { color: #a02020; padding: 0 6px 4px; }"));
     lbNoSound->hide(); // asked when the panel first shows: see showEvent
@@ -262,26 +263,28 @@ void MusicPanel::showProgress(qint64 position, qint64 length)
     pBarMusic->setValue(int(std::clamp<qint64>(position, 0, INT_MAX)));
 }
 
-void MusicPanel::onFailed(int row, const QString& file, bool fromDoubleClick)
+void MusicPanel::onFailed(int row, const QString& file, bool fromDoubleClick, PlayFailure why)
 {
     Q_UNUSED(row);
-    Q_UNUSED(file);
-    if (fromDoubleClick)
-        mReport(QStringLiteral("Erro ao ler o ficheiro!"));
+    if (!fromDoubleClick)
+        return;
+    mReport(why == PlayFailure::NoOutput ? NoSoundOutputMessage(QFileInfo(file).fileName())
+                                         : QStringLiteral("Erro ao ler o ficheiro!"));
 }
 
 void MusicPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (mDevices)
+    if (mWatchingOutputs)
         return;
-    // Asking for the sound devices loads the media back end, so it waits until the music
-    // panel is first shown. A headset plugged in later (or the sound server starting)
-    // clears the notice.
-    mDevices = new QMediaDevices(this);
-    connect(mDevices, &QMediaDevices::audioOutputsChanged, this,
-            [this] { lbNoSound->setVisible(!MusicPlayer::hasAudioOutput()); });
-    lbNoSound->setVisible(!MusicPlayer::hasAudioOutput());
+    mWatchingOutputs = true;
+    // The watch starts when the panel is first shown; from then on the notice follows the
+    // output both ways: shown when the last one goes, hidden when one comes (a headset
+    // plugged in, the sound server started again).
+    const SoundOutputs& outputs = SoundOutputs::instance();
+    connect(&outputs, &SoundOutputs::availabilityChanged, this,
+            [this](bool available) { lbNoSound->setVisible(!available); });
+    lbNoSound->setVisible(outputs.isKnown() && !outputs.isAvailable());
 }
 
 bool MusicPanel::eventFilter(QObject* watched, QEvent* event)

@@ -9,7 +9,6 @@
 #include <functional>
 
 class QLabel;
-class QMediaDevices;
 class QSlider;
 class QTableView;
 class QToolButton;
@@ -62,7 +61,7 @@ public:
     QSlider* barSound = nullptr;
     MusicSeekBar* pBarMusic = nullptr;
     QLabel* stTime = nullptr;
-    QLabel* lbNoSound = nullptr; // shown when the system has no sound output
+    QLabel* lbNoSound = nullptr; // shown while the system has no sound output
 
 signals:
     // The tray hint of what plays ("Vevez" when nothing does).
@@ -76,12 +75,12 @@ protected:
 private:
     void applyButtons(unsigned buttons);
     void showProgress(qint64 position, qint64 length);
-    void onFailed(int row, const QString& file, bool fromDoubleClick);
+    void onFailed(int row, const QString& file, bool fromDoubleClick, PlayFailure why);
     int selectedRow() const;
 
     MusicListModel* mModel = nullptr;
     MusicPlayer* mPlayer = nullptr;
-    QMediaDevices* mDevices = nullptr;
+    bool mWatchingOutputs = false;
     std::function<void(const QString&)> mReport;
 };
 

@@ -1,12 +1,12 @@
 #include "musicplayer.h"
 
 #include "core/audiofocus.h"
+#include "platform/soundoutputs.h"
 
-#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 
 namespace vevez {
@@ -53,6 +53,13 @@ QString MusicTrayHint(const QString& name, const QString& artist)
     return hint;
 }
 
+QString NoSoundOutputMessage(const QString& fileName)
+{
+    return QStringLiteral("Não foi possível tocar \"%1\": não há nenhuma saída de som "
+                          "(o servidor de som parou ou não há dispositivo de som).")
+        .arg(fileName);
+}
+
 qint64 SeekTarget(int x, int width, qint64 lengthMs)
 {
     if (width <= 0 || lengthMs <= 0)
@@ -60,8 +67,14 @@ qint64 SeekTarget(int x, int width, qint64 lengthMs)
     return qBound<qint64>(0, qint64(x) * lengthMs / width, lengthMs);
 }
 
-MusicPlayer::MusicPlayer(QObject* parent) : QObject(parent)
+MusicPlayer::MusicPlayer(QObject* parent) : QObject(parent), mStartWatch(new QTimer(this))
 {
+    mStartWatch->setSingleShot(true);
+    mStartWatch->setInterval(kStartLimit);
+    connect(mStartWatch, &QTimer::timeout, this, [this] {
+        if (mState == TrackState::Starting)
+            giveUp();
+    });
     // A slideshow that starts its music takes the output: the list stops.
     connect(&AudioFocus::instance(), &AudioFocus::stopRequested, this, [this](QObject* owner) {
         if (owner == this)
@@ -75,6 +88,16 @@ QMediaPlayer* MusicPlayer::backend()
     // second, which the program's start should not pay for.
     if (mPlayer)
         return mPlayer;
+    if (!mFollowingOutputs) {
+        // An output that comes back may be another device: the next track starts on a
+        // back end made for it.
+        connect(&SoundOutputs::instance(), &SoundOutputs::availabilityChanged, this,
+                [this](bool available) {
+                    if (available && !isPlaying() && !isPaused())
+                        discardBackend();
+                });
+        mFollowingOutputs = true;
+    }
     mPlayer = new QMediaPlayer(this);
     mOutput = new QAudioOutput(this);
     mOutput->setVolume(float(mVolume / kFullVolume));
@@ -84,9 +107,11 @@ QMediaPlayer* MusicPlayer::backend()
                 if (status == QMediaPlayer::EndOfMedia)
                     onEndOfTrack();
             });
+    // One damaged file can raise several errors (one per element of the back end that
+    // gives up on it); only the first counts.
     connect(mPlayer, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         if (error != QMediaPlayer::NoError)
-            onError();
+            giveUp();
     });
     connect(mPlayer, &QMediaPlayer::positionChanged, this, &MusicPlayer::publishPosition);
     connect(mPlayer, &QMediaPlayer::durationChanged, this, &MusicPlayer::publishPosition);
@@ -111,21 +136,30 @@ bool MusicPlayer::playRow(int row, bool fromDoubleClick)
         return false;
     mCurrent = row;
     mDoubleClick = fromDoubleClick;
+    mReportPending = false; // the user has moved on from a failure not yet said
     const Track track = mTrackOf(row);
     setButtons(PlayingButtons(n, row));
     emit trackChanged(row);
+    mFile = track.file;
+    mState = TrackState::Starting;
     if (track.file.isEmpty() || !QFileInfo(track.file).isFile()) {
-        if (mPlayer)
-            mPlayer->stop();
-        AudioFocus::instance().release(this);
-        emit hintChanged(kIdleHint);
-        emit failed(row, track.file, fromDoubleClick);
+        fail(PlayFailure::Unreadable);
+        return false;
+    }
+    // With the sound server gone, the back end's output can hang the window's thread
+    // while it starts a track, and nothing would be heard anyway: the user is told.
+    const SoundOutputs& outputs = SoundOutputs::instance();
+    if (outputs.isKnown() && !outputs.isAvailable()) {
+        fail(PlayFailure::NoOutput);
         return false;
     }
     AudioFocus::instance().acquire(this);
-    mFile = track.file;
     backend()->setSource(QUrl::fromLocalFile(track.file));
     mPlayer->play();
+    // The back end may have refused the file at once, inside play().
+    if (mState == TrackState::Failed)
+        return false;
+    watchStart();
     emit hintChanged(MusicTrayHint(track.name, track.artist));
     return true;
 }
@@ -136,6 +170,7 @@ void MusicPlayer::play(int selectedRow)
         if (isPaused() && position() > 0) {
             AudioFocus::instance().acquire(this);
             mPlayer->play();
+            watchStart();
             setButtons(PlayingButtons(count(), mCurrent));
             if (mTrackOf) {
                 const Track track = mTrackOf(mCurrent);
@@ -152,15 +187,21 @@ void MusicPlayer::play(int selectedRow)
 void MusicPlayer::pause()
 {
     emit hintChanged(kIdleHint);
-    if (isPlaying())
+    if (isPlaying()) {
         mPlayer->pause();
-    else if (isPaused())
+        mStartWatch->stop(); // a paused track is not expected to move
+    } else if (isPaused()) {
         mPlayer->play();
+        watchStart();
+    }
     setButtons((mButtons & ~unsigned(kBtnPause)) | kBtnPlay);
 }
 
 void MusicPlayer::stop()
 {
+    mState = TrackState::Idle;
+    mReportPending = false;
+    mStartWatch->stop();
     if (mPlayer)
         mPlayer->stop();
     AudioFocus::instance().release(this);
@@ -185,12 +226,15 @@ void MusicPlayer::prev()
 
 void MusicPlayer::seek(qint64 positionMs)
 {
-    if (mFile.isEmpty())
+    if (!mPlayer || mPlayer->source().isEmpty())
         return;
-    backend()->setPosition(qBound<qint64>(0, positionMs, qMax<qint64>(0, length())));
+    mPlayer->setPosition(qBound<qint64>(0, positionMs, qMax<qint64>(0, length())));
     if (!isPlaying()) {
         AudioFocus::instance().acquire(this);
+        if (mState != TrackState::Started)
+            mState = TrackState::Starting;
         mPlayer->play();
+        watchStart();
         setButtons(PlayingButtons(count(), mCurrent));
     }
     publishPosition();
@@ -216,6 +260,9 @@ void MusicPlayer::rowSelected(int row)
 
 void MusicPlayer::reset()
 {
+    mState = TrackState::Idle;
+    mReportPending = false;
+    mStartWatch->stop();
     if (mPlayer) {
         mPlayer->stop();
         mPlayer->setSource(QUrl());
@@ -267,11 +314,6 @@ QString MusicPlayer::timeText() const
     return MusicTimeText(mRemaining, position(), length());
 }
 
-bool MusicPlayer::hasAudioOutput()
-{
-    return !QMediaDevices::audioOutputs().isEmpty();
-}
-
 void MusicPlayer::setButtons(unsigned buttons)
 {
     if (count() == 0)
@@ -282,8 +324,26 @@ void MusicPlayer::setButtons(unsigned buttons)
     emit buttonsChanged(buttons);
 }
 
+void MusicPlayer::setStartLimit(std::chrono::milliseconds limit)
+{
+    mStartWatch->setInterval(limit);
+}
+
+void MusicPlayer::watchStart()
+{
+    if (mState == TrackState::Starting)
+        mStartWatch->start();
+}
+
 void MusicPlayer::onEndOfTrack()
 {
+    // An "end" with no length and no clock ever moving is a file with nothing to play.
+    if (mState == TrackState::Starting && length() <= 0) {
+        giveUp();
+        return;
+    }
+    mState = TrackState::Idle;
+    mStartWatch->stop();
     const qint64 len = length();
     emit progress(len, len);
     emit timeTextChanged(timeText());
@@ -297,18 +357,75 @@ void MusicPlayer::onEndOfTrack()
     setButtons(kBtnPause | kBtnStop | kBtnPrev);
 }
 
-void MusicPlayer::onError()
+void MusicPlayer::discardBackend()
 {
-    if (mPlayer)
-        mPlayer->stop(); // the back end stays "playing" a file it refused
+    // The back end goes with the file it refused: it stays "playing" it otherwise, and
+    // the rest of its errors about it would land on the next track. The next track gets
+    // a new one.
+    if (!mPlayer)
+        return;
+    mPlayer->disconnect(this);
+    mPlayer->setAudioOutput(nullptr);
+    mOutput->deleteLater();
+    mPlayer->deleteLater();
+    mPlayer = nullptr;
+    mOutput = nullptr;
+}
+
+bool MusicPlayer::stopFailedTrack()
+{
+    // A track fails once, and only the track asked for: errors after Stop, or the rest
+    // of a burst, are not news.
+    if (mState != TrackState::Starting && mState != TrackState::Started)
+        return false;
+    mState = TrackState::Failed;
+    mStartWatch->stop();
+    discardBackend();
     AudioFocus::instance().release(this);
     emit hintChanged(kIdleHint);
     setButtons(count() > 0 ? kBtnPlay | kBtnNext | kBtnPrev : 0);
-    emit failed(mCurrent, mFile, mDoubleClick);
+    return true;
+}
+
+void MusicPlayer::fail(PlayFailure why)
+{
+    if (stopFailedTrack())
+        emit failed(mCurrent, mFile, mDoubleClick, why);
+}
+
+void MusicPlayer::giveUp()
+{
+    if (!stopFailedTrack())
+        return;
+    SoundOutputs& outputs = SoundOutputs::instance();
+    if (outputs.isKnown() && !outputs.isAvailable()) {
+        emit failed(mCurrent, mFile, mDoubleClick, PlayFailure::NoOutput);
+        return;
+    }
+    // The sound server going away shows first as an error of the track that plays; the
+    // watcher is asked again before the file is blamed, and answers within moments.
+    if (!mListeningToOutputs) {
+        connect(&outputs, &SoundOutputs::refreshed, this, [this] {
+            if (!mReportPending)
+                return;
+            mReportPending = false;
+            emit failed(mCurrent, mFile, mDoubleClick,
+                        SoundOutputs::instance().isAvailable() ? PlayFailure::Unreadable
+                                                               : PlayFailure::NoOutput);
+        });
+        mListeningToOutputs = true;
+    }
+    mReportPending = true;
+    outputs.refresh();
 }
 
 void MusicPlayer::publishPosition()
 {
+    // The clock moving is what tells a track that plays from one the back end sits on.
+    if (mState == TrackState::Starting && position() > 0) {
+        mState = TrackState::Started;
+        mStartWatch->stop();
+    }
     emit progress(position(), length());
     emit timeTextChanged(timeText());
 }

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QAudioOutput;
 class QMediaPlayer;
+class QTimer;
 
 // The music list's player: plays the rows one after another, keeps the current track,
 // says which of the buttons Play, Pause, Stop, Next and Prev may be pressed, and what
@@ -23,6 +25,14 @@ enum PlayerButton : unsigned {
     kBtnPrev = 16,
 };
 
+// Why a track did not play: the file could not be read (missing, not sound, damaged, or
+// it never started), or the system had no sound output to play it on.
+enum class PlayFailure { Unreadable, NoOutput };
+
+// How long a track may take to start (its clock to move) before it counts as unreadable:
+// a damaged file can leave the back end "playing" at 00:00 without ever saying why.
+inline constexpr std::chrono::milliseconds kStartLimit{10000};
+
 // The buttons enabled while track row (0-based) of a list of count rows plays.
 unsigned PlayingButtons(int count, int row);
 
@@ -33,6 +43,9 @@ QString MusicTimeText(bool remaining, qint64 positionMs, qint64 lengthMs);
 // The tray hint of a row: the file name cut before its first "." and, when an artist
 // is known, " [artist]".
 QString MusicTrayHint(const QString& name, const QString& artist);
+
+// What the user is told when a track could not play for want of a sound output.
+QString NoSoundOutputMessage(const QString& fileName);
 
 // The position a press at x pixels of a bar width pixels wide asks for.
 qint64 SeekTarget(int x, int width, qint64 lengthMs);
@@ -90,10 +103,10 @@ public:
     bool remainingMode() const { return mRemaining; }
     void toggleTimeMode();
     QString timeText() const;
-    // False when the system offers no sound output: the tracks still run (silently).
-    static bool hasAudioOutput();
     // The back end, made on first use.
     QMediaPlayer* backend();
+    // The start limit above; tests shorten it.
+    void setStartLimit(std::chrono::milliseconds limit);
 
 signals:
     void buttonsChanged(unsigned buttons);
@@ -103,13 +116,25 @@ signals:
     void timeTextChanged(const QString& text);
     // The tray hint; "Vevez" when nothing plays.
     void hintChanged(const QString& hint);
-    // A track could not be played. fromDoubleClick: the user asked for this row by name.
-    void failed(int row, const QString& file, bool fromDoubleClick);
+    // A track could not be played; said once per track started. fromDoubleClick: the user
+    // asked for this row by name.
+    void failed(int row, const QString& file, bool fromDoubleClick, vevez::PlayFailure why);
 
 private:
+    // Where the track last asked for stands: nothing asked (stopped, ended), waiting for
+    // its clock to move, moving, or given up (and said so).
+    enum class TrackState { Idle, Starting, Started, Failed };
+
     void setButtons(unsigned buttons);
     void onEndOfTrack();
-    void onError();
+    // Stops a track that failed; false when it was already stopped or failed.
+    bool stopFailedTrack();
+    void discardBackend();
+    // A track that failed for a known reason.
+    void fail(PlayFailure why);
+    // A track the back end gave up on: a damaged file or a lost output.
+    void giveUp();
+    void watchStart();
     void publishPosition();
     int count() const { return mCount ? mCount() : 0; }
 
@@ -117,6 +142,11 @@ private:
 
     QMediaPlayer* mPlayer = nullptr;
     QAudioOutput* mOutput = nullptr;
+    QTimer* mStartWatch = nullptr;
+    TrackState mState = TrackState::Idle;
+    bool mReportPending = false;      // a failure waits for the sound output's answer
+    bool mListeningToOutputs = false; // connected to that answer
+    bool mFollowingOutputs = false;   // a back end is made again when an output comes
     std::function<int()> mCount;
     std::function<Track(int)> mTrackOf;
     QString mFile;

@@ -9,6 +9,7 @@
 #include "music/musicpanel.h"
 
 #include "musicfixtures.h"
+#include "support/soundserver.h"
 #include "support/tempdir.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -29,12 +31,28 @@ using namespace vevez;
 
 namespace {
 
+// Long enough for a file that never starts to be given up (the player's limit is 10 s).
+constexpr int kPastTheStartLimit = 40000;
+
+// The sound server of this test program (PulseAudio with a null output), which a test
+// can take away and bring back as a user's session would.
+TestSoundServer& Sound()
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vevez-sound-XXXXXX"));
+    static TestSoundServer server(folder.path());
+    return server;
+}
+
 class MusicWindowTest : public TempDirTest
 {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(TestSoundServer::IsInstalled())
+            << "pulseaudio is needed (scripts/install-deps)";
+        ASSERT_TRUE(Sound().start());
         if (!QCoreApplication::instance()) {
+            Sound().pointProcessAtIt();
             static int argc = 1;
             static char name[] = "test_music_window";
             static char* argv[] = {name, nullptr};
@@ -85,6 +103,32 @@ protected:
     }
 
     void selectOnly(int row) { MusicPanelOf(*mWindow)->selectRow(row); }
+
+    // Opens the music bar on a folder and waits for its rows.
+    MusicPanel* listFolder(const QString& folder, int rows)
+    {
+        mWindow->JvXMusica->header()->click();
+        auto* tree = mWindow->findChild<FolderTree*>("ShellTreeMusic");
+        EXPECT_TRUE(tree->selectFolder(folder));
+        MusicPanel* panel = MusicPanelOf(*mWindow);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == rows; }, 10000));
+        return panel;
+    }
+
+    // Double-clicks a row that plays and waits until it has played to its end.
+    void playToTheEnd(int row)
+    {
+        MusicPanel* panel = MusicPanelOf(*mWindow);
+        bool moved = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(panel->pBarMusic, &QProgressBar::valueChanged, [&](int value) {
+                if (value > 0)
+                    moved = true;
+            });
+        doubleClickRow(row);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return moved && !panel->player()->isPlaying(); }, 20000));
+        QObject::disconnect(watch);
+    }
 
     void addSelectedTo(const QString& folderName)
     {
@@ -137,21 +181,15 @@ TEST_F(MusicWindowTest, ListsPlaysAddsToFavouritesRemovesAndTrashesFromTheMusicB
     EXPECT_TRUE(panel->btNext->isEnabled());
     EXPECT_FALSE(panel->btPrev->isEnabled());
     EXPECT_EQ(w.SIMTray->toolTip(), " dois");
-    if (MusicPlayer::hasAudioOutput()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->playingRow() == 1; }, 10000));
-        EXPECT_EQ(w.SIMTray->toolTip(), " um [Ana]");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->player()->isPlaying(); }, 10000));
-        EXPECT_TRUE(panel->btPrev->isEnabled());
-        EXPECT_FALSE(panel->btNext->isEnabled());
-        EXPECT_TRUE(panel->stTime->text().startsWith(" Decorrido: 00:0"));
-        QTest::mouseClick(panel->stTime, Qt::LeftButton);
-        EXPECT_TRUE(panel->stTime->text().startsWith(" Restante: "));
-    } else {
-        // Without a sound server, GStreamer's output probing reports errors at random
-        // moments, which stop the track; the playing order is covered by the player's own
-        // test, so here the list is only stopped again.
-        panel->player()->stop();
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->playingRow() == 1; }, 10000));
+    EXPECT_EQ(w.SIMTray->toolTip(), " um [Ana]");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->player()->isPlaying(); }, 10000));
+    EXPECT_TRUE(panel->btPrev->isEnabled());
+    EXPECT_FALSE(panel->btNext->isEnabled());
+    EXPECT_TRUE(panel->stTime->text().startsWith(" Decorrido: 00:0"));
+    QTest::mouseClick(panel->stTime, Qt::LeftButton);
+    EXPECT_TRUE(panel->stTime->text().startsWith(" Restante: "));
+    EXPECT_TRUE(mMessages.isEmpty());
 
     // Adding the selected rows through btFavMusicas' menu, twice, gives one entry each.
     const QSqlDatabase db = w.catalogue().database();
@@ -259,4 +297,69 @@ TEST_F(MusicWindowTest, FavouriteFolderEditorOpensFromTheBarAndChoosingTheSameFo
     EXPECT_TRUE(QFileInfo::exists(path("data/Trash/files/x.mp3")));
     EXPECT_EQ(entries("x.mp3"), 0);
     EXPECT_EQ(panel->model()->rowCount(), 0);
+}
+
+TEST_F(MusicWindowTest, AFileThatCannotPlayIsToldOnceAndWavInfoTagsAreListed)
+{
+    // Not sound at all, and an MP3 whose ID3v2 tag claims to run far past the file's end;
+    // the WAV carries its tags in a RIFF INFO list, as most WAV writers put them.
+    write("m/1 texto.mp3", QByteArray(4000, 'a'));
+    write("m/2 etiqueta.mp3", Id3v2Tag({{"TPE1", "x"}}, 0x0FFFFFFF) + MpegFrame() + MpegFrame());
+    write("m/3 boa.wav", WavFile(300, 8000, FullInfoList()));
+    MusicPanel* panel = listFolder(path("m"), 3);
+    EXPECT_EQ(cell(2, 1), " Mariza");
+    EXPECT_EQ(cell(2, 2), " Fado Curvo");
+    EXPECT_EQ(cell(2, 3), " 2003");
+    EXPECT_EQ(cell(2, 4), " Fado");
+    EXPECT_EQ(cell(2, 5), " ao vivo");
+
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(cell(row, 0).toStdString());
+        mMessages.clear();
+        doubleClickRow(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mMessages.isEmpty(); }, kPastTheStartLimit));
+        EXPECT_EQ(mWindow->SIMTray->toolTip(), "Vevez");
+        EXPECT_TRUE(panel->btPlay->isEnabled());
+        EXPECT_FALSE(panel->btPause->isEnabled());
+        // Whatever the back end still had to say about the bad file comes before a good
+        // file has played through.
+        playToTheEnd(2);
+        EXPECT_EQ(mMessages, QStringList({"Erro ao ler o ficheiro!"}));
+    }
+}
+
+TEST_F(MusicWindowTest, TheNoSoundNoticeFollowsTheServerAndALostOutputIsToldAsSuch)
+{
+    write("m/a longa.wav", WavFile(20000));
+    write("m/b curta.wav", WavFile(300)); // the last row: nothing plays after it
+    MusicPanel* panel = listFolder(path("m"), 2);
+    const QString noSound = QStringLiteral("Não foi possível tocar \"%1\": não há nenhuma saída "
+                                           "de som (o servidor de som parou ou não há "
+                                           "dispositivo de som).");
+    playToTheEnd(1);
+    EXPECT_FALSE(panel->lbNoSound->isVisible());
+    EXPECT_TRUE(mMessages.isEmpty());
+
+    // The server goes away: the notice shows, and a good file is not called unreadable.
+    Sound().stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->lbNoSound->isVisible(); }, 10000));
+    doubleClickRow(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mMessages.isEmpty(); }, kPastTheStartLimit));
+    EXPECT_EQ(mMessages, QStringList({noSound.arg("b curta.wav")}));
+
+    // It comes back: the notice goes, and the list plays again.
+    ASSERT_TRUE(Sound().start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->lbNoSound->isVisible(); }, 20000));
+    mMessages.clear();
+    playToTheEnd(1);
+    EXPECT_TRUE(mMessages.isEmpty());
+
+    // Lost while a track plays: said once, as a lost output.
+    doubleClickRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->pBarMusic->value() > 0; }, 20000));
+    Sound().stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mMessages.isEmpty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->lbNoSound->isVisible(); }, 10000));
+    EXPECT_FALSE(panel->player()->isPlaying());
+    EXPECT_EQ(mMessages, QStringList({noSound.arg("a longa.wav")}));
 }
