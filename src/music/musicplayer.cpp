@@ -382,6 +382,9 @@ bool MusicPlayer::stopFailedTrack()
     mStartWatch->stop();
     discardBackend();
     AudioFocus::instance().release(this);
+    // Stopped, as by Stop: the bar and the time start over.
+    emit progress(0, 0);
+    emit timeTextChanged(MusicTimeText(mRemaining, 0, 0));
     emit hintChanged(kIdleHint);
     setButtons(count() > 0 ? kBtnPlay | kBtnNext | kBtnPrev : 0);
     return true;

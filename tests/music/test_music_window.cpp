@@ -362,4 +362,6 @@ TEST_F(MusicWindowTest, TheNoSoundNoticeFollowsTheServerAndALostOutputIsToldAsSu
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->lbNoSound->isVisible(); }, 10000));
     EXPECT_FALSE(panel->player()->isPlaying());
     EXPECT_EQ(mMessages, QStringList({noSound.arg("a longa.wav")}));
+    EXPECT_EQ(panel->pBarMusic->value(), 0);
+    EXPECT_EQ(panel->stTime->text(), " Decorrido: 00:00 ");
 }
