@@ -139,6 +139,8 @@ TFGetMail::TFGetMail(const QString& settingsFile, const QString& home, Catalogue
 
 TFGetMail::~TFGetMail()
 {
+    // Closing waits for the worker without blocking (windDown); this is for a window
+    // destroyed some other way while the worker still uses it.
     mCancel = true;
     mWatcher.waitForFinished();
 }
@@ -181,7 +183,8 @@ void TFGetMail::listMailbox()
     for (int c = 0; c < 7; ++c)
         sgMail->setItem(0, c, new QTableWidgetItem);
     mRows.clear();
-    const MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    server.abort = &mCancel;
     QSet<QString> contacts;
     for (const Contact& c : ListContacts(mCatalogue.database()))
         contacts.insert(c.address.trimmed().toUpper());
@@ -193,6 +196,11 @@ void TFGetMail::listMailbox()
     auto ok = std::make_shared<bool>(false);
     mWatcher.disconnect(this);
     connect(&mWatcher, &QFutureWatcher<void>::finished, this, [this, rows, error, ok] {
+        if (mCloseWhenDone) {
+            setBusy(false);
+            close();
+            return;
+        }
         mRows = *rows;
         setBusy(false);
         mPanels[0]->setText(QStringLiteral(" Mensagens: %1").arg(mRows.size()));
@@ -265,7 +273,8 @@ void TFGetMail::processMail()
         choices.append({mRows[r].number, mRows[r].uid, mRows[r].size, ticked(0), ticked(1)});
         total += ticked(0) ? qMax<qint64>(0, mRows[r].size) : 0;
     }
-    const MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    server.abort = &mCancel;
     const bool deleteRead = cbDeleteProc->isChecked();
     PBarMail->setRange(0, 1000);
     PBarMail->setValue(0);
@@ -279,11 +288,15 @@ void TFGetMail::processMail()
         mOutcome = *outcome;
         setBusy(false);
         PBarMail->hide();
+        // What filing refused is said even when the user stopped the reading: refused
+        // files are gone or put aside, and this is the one time they are named. The
+        // error of a transfer the user stopped is no news.
         QStringList problems = mOutcome.filing.problems;
-        if (!mOutcome.ok)
+        const bool failed = !mOutcome.ok && !mCancel;
+        if (failed)
             problems.prepend(mOutcome.error);
-        if (!problems.isEmpty() && !mCancel)
-            Inform(this, mOutcome.ok ? QMessageBox::Warning : QMessageBox::Critical,
+        if (!problems.isEmpty())
+            Inform(this, failed ? QMessageBox::Critical : QMessageBox::Warning,
                    problems.join(u'\r'));
         accept();
     });
@@ -300,19 +313,33 @@ void TFGetMail::processMail()
     }));
 }
 
+bool TFGetMail::windDown()
+{
+    // Busy until the worker's end has been handled, so that its report is not lost.
+    if (!mBusy)
+        return false;
+    // Work in flight stops at the next file or block (a transfer within a second); what
+    // was read is filed, nothing is half-kept. The window closes when the worker is done.
+    mCancel = true;
+    mCloseWhenDone = true;
+    lbTransfer->setText(QStringLiteral("A terminar. Aguarde um momento por favor ..."));
+    lbTransfer->show();
+    return true;
+}
+
 void TFGetMail::closeEvent(QCloseEvent* event)
 {
-    // Work in flight stops between messages; what was read is filed, nothing is half-kept.
-    mCancel = true;
-    mWatcher.waitForFinished();
+    if (windDown()) {
+        event->ignore();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 
 void TFGetMail::reject()
 {
-    mCancel = true;
-    mWatcher.waitForFinished();
-    QDialog::reject();
+    if (!windDown())
+        QDialog::reject();
 }
 
 QString TFGetMail::placementFile() const
