@@ -48,15 +48,6 @@ bool RecordFiled(const QString& home, const MailServer& server, const QString& u
     return WriteFileDurably(FiledMailRecordFile(home), all, error);
 }
 
-// Moves a decoded attachment to its place in the temporary folder. A file of that name
-// from an earlier message is replaced (the newer copy wins, as with any resent file).
-bool PlaceAttachment(const QString& saved, const QString& target)
-{
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return false;
-    return QFile::rename(saved, target);
-}
-
 } // namespace
 
 QString FiledMailRecordFile(const QString& home)
@@ -114,7 +105,7 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
     for (const MailChoice& c : choices)
         total += c.read ? qMax<qint64>(0, c.size) : 0;
     qint64 before = 0;
-    ShareFiling filing(db, home);
+    ShareFiling filing(db, home, cancel);
     {
         Pop3Session pop(server);
         const QSet<QString> filed = FiledIds(home, server);
@@ -145,15 +136,10 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
                 }
                 QStringList placed;
                 for (const ReceivedAttachment& a : std::as_const(mail.attachments)) {
-                    QString name = SafeAttachmentName(a.name);
-                    if (!name.toUpper().contains(QLatin1String(kPackageTag)) &&
-                        (IsReceivablePhotoName(name) || IsMusicName(name)))
-                        name = SafeAttachmentName(NotPackageName(mail.fromAddress, name));
-                    if (name.isEmpty() ||
-                        !PlaceAttachment(a.savedPath, QDir(temp).filePath(name))) {
-                        QFile::remove(a.savedPath);
+                    const QString name = filing.takeAttachment(a.savedPath, a.name,
+                                                               mail.fromAddress, &outcome.filing);
+                    if (name.isEmpty())
                         continue;
-                    }
                     ++outcome.saved;
                     if (!mail.text.trimmed().isEmpty())
                         comments.insert(name, mail.text);
