@@ -166,6 +166,7 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
     outcome.filing.photos += rest.photos;
     outcome.filing.music += rest.music;
     outcome.filing.problems += rest.problems;
+    outcome.filing.putAside += rest.putAside;
     return outcome;
 }
 

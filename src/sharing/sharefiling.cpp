@@ -427,6 +427,7 @@ void ShareFiling::refuse(const QStringList& files, const QString& problem, Filin
         QFile moved(target);
         if (moved.open(QIODevice::ReadWrite))
             moved.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        outcome->putAside.append(target);
     }
     if (!outcome->problems.contains(problem))
         outcome->problems.append(problem);

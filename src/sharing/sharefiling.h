@@ -29,6 +29,7 @@ struct FilingOutcome
     QStringList photos;   // full paths filed in a contact's folder
     QStringList music;    // full paths filed in a contact's Sound folder
     QStringList problems; // Portuguese messages, one per file that could not be filed
+    QStringList putAside; // files moved to tmpdir/recusados
 };
 
 class ShareFiling

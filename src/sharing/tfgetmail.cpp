@@ -5,6 +5,7 @@
 #include "core/windowplacement.h"
 #include "sharing/contacts.h"
 #include "sharing/mailsettings.h"
+#include "sharing/sharenames.h"
 #include "sharing/sharingmessages.h"
 
 #include <QCheckBox>
@@ -295,9 +296,14 @@ void TFGetMail::processMail()
         const bool failed = !mOutcome.ok && !mCancel;
         if (failed)
             problems.prepend(mOutcome.error);
+        if (!mOutcome.filing.putAside.isEmpty())
+            problems.append(QStringLiteral("Os pacotes recusados ficam %1 dias na pasta \"%2\".")
+                                .arg(kRefusedKeptDays)
+                                .arg(QDir::toNativeSeparators(RefusedFolder(mHome))));
+        // A blank line between the messages: each names its own file.
         if (!problems.isEmpty())
             Inform(this, failed ? QMessageBox::Critical : QMessageBox::Warning,
-                   problems.join(u'\r'));
+                   problems.join(QStringLiteral("\r\r")));
         accept();
     });
     mWatcher.setFuture(QtConcurrent::run([this, server, choices, deleteRead, outcome] {

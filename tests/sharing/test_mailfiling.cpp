@@ -351,6 +351,7 @@ TEST_F(MailFilingTest, RefusedPackagesAreNamedOnceAndPutAside)
     EXPECT_TRUE(QDir(vevez::TempFolder(home())).entryList(QDir::Files).isEmpty());
     const QString aside = refusedFolder();
     EXPECT_EQ(filesIn(aside), (QStringList{bad1, bad2}));
+    EXPECT_EQ(outcome.filing.putAside.size(), 2);
 
     outcome = readAll();
     EXPECT_TRUE(outcome.filing.problems.isEmpty())
