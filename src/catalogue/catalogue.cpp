@@ -684,4 +684,12 @@ QString FileTimeText(const QDateTime& time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+QString ReceivedDiskName(const QString& recorded, const QString& extension)
+{
+    if (extension.isEmpty() || recorded.endsWith(extension, Qt::CaseInsensitive))
+        return recorded;
+    const qsizetype dot = recorded.indexOf(u'.');
+    return (dot < 0 ? recorded : recorded.left(dot)) + extension;
+}
+
 } // namespace vevez

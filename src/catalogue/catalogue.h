@@ -194,4 +194,10 @@ private:
 // The form file times take in AuxThumb.time (UTC, milliseconds).
 QString FileTimeText(const QDateTime& time);
 
+// The name on disk of a received photo, from its FavoritasPart row: the recorded name
+// itself, which is the file's own name; rows of older versions recorded the name cut
+// after its first "." followed by "JPG" (IMG_0001.CR2 as IMG_0001.JPG with ".CR2"), and
+// their disk name is that cut name followed by the extension.
+QString ReceivedDiskName(const QString& recorded, const QString& extension);
+
 } // namespace vevez

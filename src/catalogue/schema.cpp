@@ -141,6 +141,18 @@ QStringList oneSpellingPerFolder()
     };
 }
 
+// A received photo was recorded under its name cut after the first "." followed by "JPG",
+// with the real extension beside it: "a.b.jpg" and "...jpg" could not be found again, and
+// IMG_0001.CR2 and IMG_0001.JPG of one contact shared a row key. The recorded name is now
+// the name on disk; the older rows get it from their cut name and extension.
+QStringList receivedNamesOnDisk()
+{
+    return {QStringLiteral(
+        "UPDATE FavoritasPart SET file = substr(file, 1, instr(file, '.') - 1) || extension"
+        " WHERE received = 1 AND instr(file, '.') > 0 AND coalesce(extension, '') <> ''"
+        " AND substr(file, 1, instr(file, '.') - 1) || extension <> file")};
+}
+
 } // namespace
 
 QString AuxThumbTableStatement()
@@ -163,7 +175,7 @@ QString AuxThumbTableStatement()
 const std::vector<QStringList>& SchemaMigrations()
 {
     static const std::vector<QStringList> migrations{version1(), searchIndexes(), updateScanIndex(),
-                                                     oneSpellingPerFolder()};
+                                                     oneSpellingPerFolder(), receivedNamesOnDisk()};
     return migrations;
 }
 

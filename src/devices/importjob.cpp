@@ -2,6 +2,7 @@
 
 #include "core/durablefile.h"
 #include "importnaming.h"
+#include "platform/safename.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ namespace vevez::devices {
 namespace {
 
 constexpr qint64 kBlock = 1 << 20;
+// Attempts at a free name for one copy when other programs keep taking the names tried.
+constexpr int kPlacingRounds = 100;
 
 QString Native(const QString& path)
 {
@@ -214,11 +217,15 @@ bool CopyOneChecked(const ImportSource& source, const QString& folder, const QSt
         return false;
     }
 
-    for (;;) {
-        const QString free = FreeName(name, [&](const QString& candidate) {
+    // Each round takes the next free number; a name taken in the meantime costs one round,
+    // and the rounds are bounded so that no folder can keep the import going for ever.
+    for (int round = 0; round < kPlacingRounds && !placed; ++round) {
+        const QString free = FreeFileName(name, [&](const QString& candidate) {
             return QFileInfo::exists(dir + u'/' + candidate) ||
                    QFileInfo(dir + u'/' + candidate).isSymLink();
         });
+        if (free.isEmpty())
+            break;
         const int result = PlaceWithoutReplacing(temp, QFile::encodeName(dir + u'/' + free));
         if (result == EEXIST)
             continue; // taken in the meantime: the next number
@@ -229,7 +236,12 @@ bool CopyOneChecked(const ImportSource& source, const QString& folder, const QSt
         placed = true;
         *renamed = free != name;
         *copy = dir + u'/' + free;
-        break;
+    }
+    if (!placed) {
+        *error = QStringLiteral("Não foi possível copiar \"%1\" para \"%2\": não há um nome "
+                                "livre para a cópia.")
+                     .arg(source.name, Native(dir));
+        return false;
     }
     SyncFolder(dir);
     return true;

@@ -84,21 +84,6 @@ QString CheckNameMask(const QString& mask)
     return {};
 }
 
-QString FreeName(const QString& name, const std::function<bool(const QString&)>& exists)
-{
-    if (!exists(name))
-        return name;
-    // The extension is what follows the last dot, unless the name starts with it.
-    const int dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
-        if (!exists(candidate))
-            return candidate;
-    }
-}
-
 QString ImportSizeText(double bytes)
 {
     // "#,##0.0": thousands with ",", always one decimal.

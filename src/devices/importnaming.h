@@ -4,10 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-// The rules of an import that need no window: the scan mask, the destination folder, the
-// names of the copies and the size texts of the import window.
+// The rules of an import that need no window: the scan mask, the destination folder and
+// the size texts of the import window.
 
 namespace vevez::devices {
 
@@ -31,10 +29,6 @@ QString ImportDestination(const QString& base, FolderNaming naming, const QStrin
 QString NameFromMask(const QString& mask, qint64 counter);
 // Empty when the mask can make file names; otherwise why not, in Portuguese.
 QString CheckNameMask(const QString& mask);
-
-// A name in the folder that nothing holds yet: the name itself, or "base (2).ext",
-// "base (3).ext", ... `exists` tells whether a name is taken.
-QString FreeName(const QString& name, const std::function<bool(const QString&)>& exists);
 
 // "#,##0.0" of the size in Mb from 1 MB on, otherwise in Kb.
 QString ImportSizeText(double bytes);

@@ -367,14 +367,6 @@ bool DeleteMusicFavourites(const QSqlDatabase& db, int star, const QStringList& 
                       rows, error);
 }
 
-QString ReceivedDiskName(const QString& recordedName, const QString& extension)
-{
-    if (extension.isEmpty())
-        return recordedName;
-    const qsizetype dot = recordedName.indexOf(u'.');
-    return (dot < 0 ? recordedName : recordedName.left(dot)) + extension;
-}
-
 bool DeleteReceivedFiles(const QSqlDatabase& db, int user, const QString& sharedFolder,
                          const QStringList& files, QStringList* notTrashed, QString* error)
 {

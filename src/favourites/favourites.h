@@ -129,14 +129,11 @@ bool DeleteMusicFavourites(const QSqlDatabase& db, int star, const QStringList& 
                            QString* error = nullptr);
 
 // Received files of a contact: the rows (received only) go, then each file that still
-// exists in the contact's shared folder is moved to the trash. The disk name is the
-// recorded name up to its first "." followed by the stored extension (".CR2"), or the
-// recorded name itself when no extension is stored. Returns false when the catalogue
-// refused; *notTrashed lists the files that exist but could not be moved.
+// exists in the contact's shared folder (its disk name: ReceivedDiskName) is moved to the
+// trash. Returns false when the catalogue refused; *notTrashed lists the files that exist
+// but could not be moved.
 bool DeleteReceivedFiles(const QSqlDatabase& db, int user, const QString& sharedFolder,
                          const QStringList& files, QStringList* notTrashed = nullptr,
                          QString* error = nullptr);
-// The disk name of a received file (also used by the contacts view).
-QString ReceivedDiskName(const QString& recordedName, const QString& extension);
 
 } // namespace vevez

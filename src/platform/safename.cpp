@@ -7,25 +7,57 @@ namespace vevez {
 
 namespace {
 
-constexpr int kMaxNameBytes = 255;
+// Extensions longer than this are no extension worth keeping whole: they are cut with
+// the rest of the name.
+constexpr int kMaxKeptExtension = 16;
 
-// Cuts the name's base so the whole fits in kMaxNameBytes of UTF-8, keeping a short
-// extension (the extension is what files the photo or the song).
+// The extension is what follows the last dot, unless the name starts with it; a long one
+// counts as part of the stem.
+void SplitName(const QString& name, QString* stem, QString* extension)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0 && name.size() - dot <= kMaxKeptExtension;
+    *stem = hasExtension ? name.left(dot) : name;
+    *extension = hasExtension ? name.mid(dot) : QString();
+}
+
+// The longest start of text whose UTF-8 form takes at most maxBytes, never ending inside
+// a surrogate pair.
+QString CutToBytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const char32_t c = text.at(end).unicode();
+        qsizetype units = 1;
+        qsizetype need = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (QChar::isHighSurrogate(c) && end + 1 < text.size() &&
+            text.at(end + 1).isLowSurrogate()) {
+            units = 2;
+            need = 4;
+        }
+        if (bytes + need > maxBytes)
+            break;
+        bytes += need;
+        end += units;
+    }
+    return text.left(end);
+}
+
+// The stem cut so that stem + tail fits in kMaxNameBytes.
+QString Fit(const QString& stem, const QString& tail)
+{
+    return CutToBytes(stem, kMaxNameBytes - tail.toUtf8().size()) + tail;
+}
+
 QString FitName(const QString& name)
 {
     if (name.toUtf8().size() <= kMaxNameBytes)
         return name;
-    QString ext;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0 && name.size() - dot <= 16)
-        ext = name.mid(dot);
-    QString base = name.left(name.size() - ext.size());
-    while (!base.isEmpty() && (base + ext).toUtf8().size() > kMaxNameBytes) {
-        base.chop(1);
-        if (!base.isEmpty() && base.back().isHighSurrogate())
-            base.chop(1);
-    }
-    return base + ext;
+    QString stem;
+    QString extension;
+    SplitName(name, &stem, &extension);
+    return Fit(stem, extension);
 }
 
 } // namespace
@@ -53,6 +85,24 @@ QString SafeFileName(const QString& raw)
     return FitName(clean);
 }
 
+QString FreeFileName(const QString& name, const std::function<bool(const QString&)>& taken)
+{
+    const QString whole = FitName(name);
+    if (!taken(whole))
+        return whole;
+    QString stem;
+    QString extension;
+    SplitName(name, &stem, &extension);
+    // Bounded: a folder that holds every number gets no name rather than a search that
+    // never ends.
+    for (int n = 2; n <= kMaxNumberedName; ++n) {
+        const QString candidate = Fit(stem, QStringLiteral(" (%1)%2").arg(n).arg(extension));
+        if (!taken(candidate))
+            return candidate;
+    }
+    return {};
+}
+
 QString UniqueFileName(const QString& folder, const QString& name, const QSet<QString>& takenLower)
 {
     QSet<QString> used = takenLower;
@@ -60,16 +110,8 @@ QString UniqueFileName(const QString& folder, const QString& name, const QSet<QS
                                                        QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : present)
         used.insert(entry.toLower());
-    if (!used.contains(name.toLower()))
-        return name;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = FitName(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext));
-        if (!used.contains(candidate.toLower()))
-            return candidate;
-    }
+    return FreeFileName(
+        name, [&](const QString& candidate) { return used.contains(candidate.toLower()); });
 }
 
 } // namespace vevez

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // Zip packages of one file each, as the sharing feature sends and receives them.
@@ -43,11 +44,29 @@ struct ZipLimits
 // ".zNN" files matched without regard to case). Missing volumes are not listed.
 QStringList ZipVolumeFiles(const QString& zipPath);
 
+// Why an extraction failed, for the caller to decide what becomes of the package.
+enum class ZipFailure {
+    None,
+    Incomplete, // a volume is not there (yet): the set may still be completed
+    Refused,    // the package itself is damaged, hostile or of a kind not read
+    Local,      // this side could not write (disk full, no folder): worth another try
+    Cancelled,  // stopped on request
+};
+
+struct ZipReadReport
+{
+    ZipFailure failure = ZipFailure::None;
+    // The files of the set that were found: the ".zNN" volumes in order, then the ".zip".
+    QStringList volumes;
+};
+
 // Extracts every file entry of the package (one volume or a split set, zipPath being the
 // ".zip") into destFolder under safe, unused names; *written receives their paths in
 // entry order. A missing, duplicated or misplaced volume, a damaged entry or a limit
-// exceeded: false with the reason, and nothing is written.
+// exceeded: false with the reason, and nothing is written. cancel (may be null) stops the
+// extraction between blocks, leaving nothing either.
 bool ExtractZipPackage(const QString& zipPath, const QString& destFolder, QStringList* written,
-                       QString* error, const ZipLimits& limits = {});
+                       QString* error, const ZipLimits& limits = {},
+                       ZipReadReport* report = nullptr, const std::atomic_bool* cancel = nullptr);
 
 } // namespace vevez

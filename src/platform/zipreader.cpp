@@ -102,7 +102,8 @@ struct Entry
 };
 
 // Inflates (or copies) one entry into out, checking its size and CRC.
-bool Unpack(VolumeSet& set, const Entry& e, qint64 dataPos, QFile& out)
+bool Unpack(VolumeSet& set, const Entry& e, qint64 dataPos, QFile& out,
+            const std::atomic_bool* cancel)
 {
     z_stream zs{};
     if (e.method == 8 && inflateInit2(&zs, -15) != Z_OK)
@@ -117,6 +118,8 @@ bool Unpack(VolumeSet& set, const Entry& e, qint64 dataPos, QFile& out)
     qint64 pos = dataPos;
     bool ended = e.method == 0;
     while (left > 0) {
+        if (cancel && *cancel)
+            return false;
         const qint64 chunk = qMin<qint64>(left, 256 * 1024);
         if (!set.read(pos, chunk, &in))
             return false;
@@ -172,14 +175,25 @@ QStringList ZipVolumeFiles(const QString& zipPath)
 }
 
 bool ExtractZipPackage(const QString& zipPath, const QString& destFolder, QStringList* written,
-                       QString* error, const ZipLimits& limits)
+                       QString* error, const ZipLimits& limits, ZipReadReport* report,
+                       const std::atomic_bool* cancel)
 {
     written->clear();
-    QFile last(zipPath);
-    if (!last.open(QIODevice::ReadOnly) || last.size() < 22) {
-        *error = Damaged(zipPath);
+    ZipReadReport ignored;
+    if (!report)
+        report = &ignored;
+    *report = {};
+    const QStringList found = ZipVolumeFiles(zipPath);
+    report->volumes = found + QStringList{zipPath};
+    const auto fail = [&](ZipFailure why, const QString& text) {
+        report->failure = why;
+        *error = text;
         return false;
-    }
+    };
+    const auto refuse = [&] { return fail(ZipFailure::Refused, Damaged(zipPath)); };
+    QFile last(zipPath);
+    if (!last.open(QIODevice::ReadOnly) || last.size() < 22)
+        return refuse();
     // The end record: the last signature in the final 64 KB + 22 bytes.
     const qint64 tail = qMin<qint64>(last.size(), 65535 + 22);
     last.seek(last.size() - tail);
@@ -188,46 +202,45 @@ bool ExtractZipPackage(const QString& zipPath, const QString& destFolder, QStrin
     qsizetype at = end.size() - 22;
     while (at >= 0 && Get32(end, at) != 0x06054b50)
         --at;
-    if (at < 0) {
-        *error = Damaged(zipPath);
-        return false;
-    }
+    if (at < 0)
+        return refuse();
     const int lastDisk = int(Get16(end, at + 4));
     const int centralDisk = int(Get16(end, at + 6));
     const quint32 entryCount = Get16(end, at + 10);
     const qint64 centralSize = Get32(end, at + 12);
     const qint64 centralOffset = Get32(end, at + 16);
-    if (lastDisk + 1 > kMaxZipVolumes || centralDisk > lastDisk) {
-        *error = QStringLiteral("O pacote \"%1\" tem mais de %2 volumes; não foi recebido.")
-                     .arg(QFileInfo(zipPath).fileName())
-                     .arg(kMaxZipVolumes);
-        return false;
-    }
-    // Volume n must be there under its own number; a gap is named, not guessed around.
+    if (lastDisk + 1 > kMaxZipVolumes || centralDisk > lastDisk)
+        return fail(ZipFailure::Refused,
+                    QStringLiteral("O pacote \"%1\" tem mais de %2 volumes; não foi recebido.")
+                        .arg(QFileInfo(zipPath).fileName())
+                        .arg(kMaxZipVolumes));
+    // Volume n must be there under its own number; a gap is named, not guessed around
+    // (the first one missing), and the set may still be completed by later mail.
     QStringList files;
-    const QStringList found = ZipVolumeFiles(zipPath);
+    int missing = 0;
     for (int n = 1; n <= lastDisk; ++n) {
         const QString suffix = QStringLiteral("z%1").arg(n, 2, 10, QChar(u'0'));
         qsizetype at = 0;
         while (at < found.size() && !found[at].endsWith(suffix, Qt::CaseInsensitive))
             ++at;
-        if (at == found.size()) {
-            *error = QStringLiteral("Falta o volume %1 do pacote \"%2\"; não foi recebido.")
-                         .arg(n)
-                         .arg(QFileInfo(zipPath).fileName());
-            return false;
-        }
-        files.append(found[at]);
+        if (at == found.size())
+            missing = missing > 0 ? missing : n;
+        else
+            files.append(found[at]);
     }
     files.append(zipPath);
+    report->volumes = files;
+    if (missing > 0)
+        return fail(ZipFailure::Incomplete,
+                    QStringLiteral("Falta o volume %1 do pacote \"%2\"; não foi recebido.")
+                        .arg(missing)
+                        .arg(QFileInfo(zipPath).fileName()));
     VolumeSet set;
     QByteArray central;
     const qint64 centralPos = set.open(files) ? set.place(centralDisk, centralOffset) : -1;
     if (centralPos < 0 || centralSize > kMaxDirectoryBytes ||
-        centralSize < 46 * qint64(entryCount) || !set.read(centralPos, centralSize, &central)) {
-        *error = Damaged(zipPath);
-        return false;
-    }
+        centralSize < 46 * qint64(entryCount) || !set.read(centralPos, centralSize, &central))
+        return refuse();
 
     std::vector<Entry> entries;
     qint64 totalSize = 0;
@@ -245,50 +258,44 @@ bool ExtractZipPackage(const QString& zipPath, const QString& destFolder, QStrin
         e.disk = int(Get16(central, p + 34));
         const quint32 external = Get32(central, p + 38);
         e.offset = Get32(central, p + 42);
-        if (p + 46 + nameLen + extraLen + commentLen > central.size()) {
-            *error = Damaged(zipPath);
-            return false;
-        }
+        if (p + 46 + nameLen + extraLen + commentLen > central.size())
+            return refuse();
         const QByteArray rawName = central.mid(p + 46, nameLen);
         p += 46 + nameLen + extraLen + commentLen;
         e.name = (flags & 0x0800) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
         const bool isLink = (madeBy >> 8) == 3 && ((external >> 16) & 0170000) == 0120000;
         if (rawName.endsWith('/') || rawName.endsWith('\\') || isLink)
             continue; // folders and links carry nothing we file
-        if (flags & 1) {
-            *error = QStringLiteral("O pacote \"%1\" está cifrado; não foi recebido.")
-                         .arg(QFileInfo(zipPath).fileName());
-            return false;
-        }
-        if ((e.method != 0 && e.method != 8) || e.size == 0xFFFFFFFF || e.packed == 0xFFFFFFFF) {
-            *error = QStringLiteral("O pacote \"%1\" usa um formato que o Vevez não lê.")
-                         .arg(QFileInfo(zipPath).fileName());
-            return false;
-        }
+        if (flags & 1)
+            return fail(ZipFailure::Refused,
+                        QStringLiteral("O pacote \"%1\" está cifrado; não foi recebido.")
+                            .arg(QFileInfo(zipPath).fileName()));
+        if ((e.method != 0 && e.method != 8) || e.size == 0xFFFFFFFF || e.packed == 0xFFFFFFFF)
+            return fail(ZipFailure::Refused,
+                        QStringLiteral("O pacote \"%1\" usa um formato que o Vevez não lê; não "
+                                       "foi recebido.")
+                            .arg(QFileInfo(zipPath).fileName()));
         totalSize += e.size;
         if (totalSize > limits.maxTotalBytes ||
-            (e.size > kRatioFloor && e.size / qMax<qint64>(1, e.packed) > limits.maxRatio)) {
-            *error = QStringLiteral("O pacote \"%1\" descompacta para um tamanho desproporcionado; "
-                                    "não foi recebido.")
-                         .arg(QFileInfo(zipPath).fileName());
-            return false;
-        }
+            (e.size > kRatioFloor && e.size / qMax<qint64>(1, e.packed) > limits.maxRatio))
+            return fail(ZipFailure::Refused,
+                        QStringLiteral("O pacote \"%1\" descompacta para um tamanho "
+                                       "desproporcionado; não foi recebido.")
+                            .arg(QFileInfo(zipPath).fileName()));
         e.name = SafeFileName(e.name);
         if (e.name.isEmpty())
             continue;
         entries.push_back(e);
     }
-    if (!QDir().mkpath(destFolder)) {
-        *error = QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(destFolder);
-        return false;
-    }
+    if (!QDir().mkpath(destFolder))
+        return fail(ZipFailure::Local,
+                    QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(destFolder));
+    const QString noSpace = QStringLiteral("Não há espaço no disco para receber o pacote \"%1\".")
+                                .arg(QFileInfo(zipPath).fileName());
     const QStorageInfo disk(destFolder);
     if (disk.isValid() && disk.bytesAvailable() >= 0 &&
-        disk.bytesAvailable() < totalSize + (1 << 20)) {
-        *error = QStringLiteral("Não há espaço no disco para receber o pacote \"%1\".")
-                     .arg(QFileInfo(zipPath).fileName());
-        return false;
-    }
+        disk.bytesAvailable() < totalSize + (1 << 20))
+        return fail(ZipFailure::Local, noSpace);
 
     // Everything is unpacked under temporary names first, so that a failure in any entry
     // leaves nothing behind.
@@ -302,28 +309,25 @@ bool ExtractZipPackage(const QString& zipPath, const QString& destFolder, QStrin
         const qint64 localPos = set.place(e.disk, e.offset);
         if (localPos < 0 || !set.read(localPos, 30, &local) || Get32(local, 0) != 0x04034b50) {
             dropTemps();
-            *error = Damaged(zipPath);
-            return false;
+            return refuse();
         }
         const qint64 dataPos = localPos + 30 + Get16(local, 26) + Get16(local, 28);
         if (dataPos + e.packed > set.total()) {
             dropTemps();
-            *error = Damaged(zipPath);
-            return false;
+            return refuse();
         }
         auto out = std::make_unique<QFile>(
             QDir(destFolder).filePath(QStringLiteral(".vevez-unpack-%1").arg(temps.size())));
         const bool opened = out->open(QIODevice::WriteOnly | QIODevice::Truncate);
         temps.push_back(std::move(out));
-        if (!opened || !Unpack(set, e, dataPos, *temps.back())) {
-            const bool full = temps.back()->error() == QFileDevice::ResourceError ||
+        if (!opened || !Unpack(set, e, dataPos, *temps.back(), cancel)) {
+            const bool full = !opened || temps.back()->error() == QFileDevice::ResourceError ||
                               temps.back()->error() == QFileDevice::WriteError;
             temps.back()->close();
             dropTemps();
-            *error = full ? QStringLiteral("Não há espaço no disco para receber o pacote \"%1\".")
-                                .arg(QFileInfo(zipPath).fileName())
-                          : Damaged(zipPath);
-            return false;
+            if (cancel && *cancel)
+                return fail(ZipFailure::Cancelled, QString());
+            return full ? fail(ZipFailure::Local, noSpace) : refuse();
         }
         temps.back()->close();
     }
@@ -332,13 +336,16 @@ bool ExtractZipPackage(const QString& zipPath, const QString& destFolder, QStrin
         const QString name = UniqueFileName(destFolder, entries[i].name, taken);
         taken.insert(name.toLower());
         const QString target = QDir(destFolder).filePath(name);
-        if (!temps[i]->rename(target)) {
+        if (name.isEmpty() || !temps[i]->rename(target)) {
             dropTemps();
             for (const QString& f : std::as_const(*written))
                 QFile::remove(f);
             written->clear();
-            *error = QStringLiteral("Não foi possível gravar \"%1\".").arg(target);
-            return false;
+            // Thousands of entries of one name are no package of ours.
+            return name.isEmpty()
+                       ? refuse()
+                       : fail(ZipFailure::Local,
+                              QStringLiteral("Não foi possível gravar \"%1\".").arg(target));
         }
         written->append(target);
     }

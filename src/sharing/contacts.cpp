@@ -28,12 +28,6 @@ Contact ContactOf(const QSqlQuery& q)
     return c;
 }
 
-QString DiskName(const QString& recorded, const QString& extension)
-{
-    const qsizetype dot = recorded.indexOf(u'.');
-    return (dot < 0 ? recorded : recorded.left(dot)) + extension;
-}
-
 } // namespace
 
 QList<Contact> ListContacts(const QSqlDatabase& db)
@@ -76,7 +70,7 @@ QList<ReceivedPhoto> ListReceivedPhotos(const QSqlDatabase& db, int contact)
     while (q.next()) {
         ReceivedPhoto p;
         p.recorded = q.value(0).toString();
-        p.diskName = DiskName(p.recorded, q.value(1).toString());
+        p.diskName = ReceivedDiskName(p.recorded, q.value(1).toString());
         p.folder = q.value(2).toString();
         p.comment = q.value(3).toString();
         p.thumb = q.value(4).toByteArray();
@@ -106,12 +100,24 @@ QList<ReceivedPhoto> ListReceivedPhotos(const QSqlDatabase& db, int contact)
 
 QString ReceivedComment(const QSqlDatabase& db, int contact, const QString& diskName)
 {
-    QSqlQuery q =
-        RunQuery(db,
-                 QStringLiteral("SELECT comment FROM FavoritasPart WHERE user = ? AND file = ?"
-                                " AND received = 1"),
-                 {contact, RecordedName(diskName)});
-    return q.next() ? q.value(0).toString() : QString();
+    // Matched by the name on disk, which rows of older versions give only through their
+    // extension; names in the shared folders match without regard to case.
+    QSqlQuery q = RunQuery(db,
+                           QStringLiteral("SELECT file, extension, comment FROM FavoritasPart"
+                                          " WHERE user = ? AND received = 1 ORDER BY rowid DESC"),
+                           {contact});
+    QString comment;
+    bool found = false;
+    while (q.next()) {
+        const QString name = ReceivedDiskName(q.value(0).toString(), q.value(1).toString());
+        if (name == diskName)
+            return q.value(2).toString();
+        if (!found && name.compare(diskName, Qt::CaseInsensitive) == 0) {
+            found = true;
+            comment = q.value(2).toString();
+        }
+    }
+    return comment;
 }
 
 bool ReplaceReceivedThumbnail(const QSqlDatabase& db, int contact, const QString& recorded,

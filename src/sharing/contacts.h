@@ -29,7 +29,7 @@ Contact FindContact(const QSqlDatabase& db, int number);
 struct ReceivedPhoto
 {
     QString recorded; // FavoritasPart.file
-    QString diskName; // recorded up to its first "." + extension
+    QString diskName; // the file's name in folder (ReceivedDiskName)
     QString folder;   // localpath
     QString comment;
     QByteArray thumb;

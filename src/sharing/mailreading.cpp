@@ -104,15 +104,6 @@ int CurrentNumber(const MailChoice& c, const QList<qint64>& sizes, const QString
     return 0;
 }
 
-// Moves a decoded attachment to its place in the temporary folder. A file of that name
-// from an earlier message is replaced (the newer copy wins, as with any resent file).
-bool PlaceAttachment(const QString& saved, const QString& target)
-{
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return false;
-    return QFile::rename(saved, target);
-}
-
 } // namespace
 
 QString FiledMailRecordFile(const QString& home)
@@ -170,7 +161,7 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
     for (const MailChoice& c : choices)
         total += c.read ? qMax<qint64>(0, c.size) : 0;
     qint64 before = 0;
-    ShareFiling filing(db, home);
+    ShareFiling filing(db, home, cancel);
     {
         Pop3Session pop(server);
         QList<qint64> sizes;
@@ -218,15 +209,10 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
                 }
                 QStringList placed;
                 for (const ReceivedAttachment& a : std::as_const(mail.attachments)) {
-                    QString name = SafeAttachmentName(a.name);
-                    if (!name.toUpper().contains(QLatin1String(kPackageTag)) &&
-                        (IsReceivablePhotoName(name) || IsMusicName(name)))
-                        name = SafeAttachmentName(NotPackageName(mail.fromAddress, name));
-                    if (name.isEmpty() ||
-                        !PlaceAttachment(a.savedPath, QDir(temp).filePath(name))) {
-                        QFile::remove(a.savedPath);
+                    const QString name = filing.takeAttachment(a.savedPath, a.name,
+                                                               mail.fromAddress, &outcome.filing);
+                    if (name.isEmpty())
                         continue;
-                    }
                     ++outcome.saved;
                     if (!mail.text.trimmed().isEmpty())
                         comments.insert(name, mail.text);
@@ -262,6 +248,7 @@ ReadOutcome ReadAndFileMail(const MailServer& server, const QList<MailChoice>& c
     outcome.filing.photos += rest.photos;
     outcome.filing.music += rest.music;
     outcome.filing.problems += rest.problems;
+    outcome.filing.putAside += rest.putAside;
     return outcome;
 }
 

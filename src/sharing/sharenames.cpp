@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vevez {
 
@@ -18,7 +19,15 @@ QString PackageName(const QString& senderAddress, int sequence)
 bool IsPackageName(const QString& name)
 {
     const QString upper = name.toUpper();
-    return upper.contains(QLatin1String(kPackageTag)) && upper.contains(QLatin1String(".ZIP"));
+    return upper.contains(QLatin1String(kPackageTag)) && upper.endsWith(QLatin1String(".ZIP"));
+}
+
+bool IsPackageVolumeName(const QString& name)
+{
+    static const QRegularExpression volume(QStringLiteral(R"(\.Z\d\d$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return name.toUpper().contains(QLatin1String(kPackageTag)) && volume.match(name).hasMatch() &&
+           !name.endsWith(QLatin1String("00"));
 }
 
 QString SenderInName(const QString& name)
@@ -54,13 +63,22 @@ QString SafeAttachmentName(const QString& raw)
         if (c == u'/' || c == u'\\' || c == u':')
             c = u'_';
     }
+    name = SafeFileName(name);
+    // "...jpg" keeps its extension and loses the dots that would hide it: "___.jpg".
+    for (qsizetype i = 0; i < name.size() && name.at(i) == u'.'; ++i) {
+        if (name.indexOf(u'.', i + 1) < 0) {
+            name.insert(i, u'_');
+            break;
+        }
+        name[i] = u'_';
+    }
     return SafeFileName(name);
 }
 
 bool IsMusicName(const QString& name)
 {
-    const QString upper = name.toUpper();
-    return upper.contains(QLatin1String(".MP3")) || upper.contains(QLatin1String(".WAV"));
+    const QString suffix = QFileInfo(name).suffix().toUpper();
+    return suffix == QLatin1String("MP3") || suffix == QLatin1String("WAV");
 }
 
 bool IsReceivablePhotoName(const QString& name)
@@ -88,10 +106,9 @@ QString TempFolder(const QString& home)
     return QDir(home).filePath(QLatin1String(kTempFolderName));
 }
 
-QString RecordedName(const QString& fileName)
+QString RefusedFolder(const QString& home)
 {
-    const qsizetype dot = fileName.indexOf(u'.');
-    return (dot < 0 ? fileName + u'.' : fileName.left(dot + 1)) + QStringLiteral("JPG");
+    return QDir(TempFolder(home)).filePath(QStringLiteral("recusados"));
 }
 
 QString RecordedExtension(const QString& fileName)

@@ -5,6 +5,7 @@
 #include "core/windowplacement.h"
 #include "sharing/contacts.h"
 #include "sharing/mailsettings.h"
+#include "sharing/sharenames.h"
 #include "sharing/sharingmessages.h"
 
 #include <QCheckBox>
@@ -139,6 +140,8 @@ TFGetMail::TFGetMail(const QString& settingsFile, const QString& home, Catalogue
 
 TFGetMail::~TFGetMail()
 {
+    // Closing waits for the worker without blocking (windDown); this is for a window
+    // destroyed some other way while the worker still uses it.
     mCancel = true;
     mWatcher.waitForFinished();
 }
@@ -181,7 +184,8 @@ void TFGetMail::listMailbox()
     for (int c = 0; c < 7; ++c)
         sgMail->setItem(0, c, new QTableWidgetItem);
     mRows.clear();
-    const MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    server.abort = &mCancel;
     QSet<QString> contacts;
     for (const Contact& c : ListContacts(mCatalogue.database()))
         contacts.insert(c.address.trimmed().toUpper());
@@ -193,6 +197,11 @@ void TFGetMail::listMailbox()
     auto ok = std::make_shared<bool>(false);
     mWatcher.disconnect(this);
     connect(&mWatcher, &QFutureWatcher<void>::finished, this, [this, rows, error, ok] {
+        if (mCloseWhenDone) {
+            setBusy(false);
+            close();
+            return;
+        }
         mRows = *rows;
         setBusy(false);
         mPanels[0]->setText(QStringLiteral(" Mensagens: %1").arg(mRows.size()));
@@ -266,7 +275,8 @@ void TFGetMail::processMail()
             {mRows[r].number, mRows[r].uid, mRows[r].size, ticked(0), ticked(1), mRows[r].date});
         total += ticked(0) ? qMax<qint64>(0, mRows[r].size) : 0;
     }
-    const MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    MailServer server = ReadMailSettings(mSettingsFile).pop3;
+    server.abort = &mCancel;
     const bool deleteRead = cbDeleteProc->isChecked();
     PBarMail->setRange(0, 1000);
     PBarMail->setValue(0);
@@ -280,12 +290,21 @@ void TFGetMail::processMail()
         mOutcome = *outcome;
         setBusy(false);
         PBarMail->hide();
+        // What filing refused is said even when the user stopped the reading: refused
+        // files are gone or put aside, and this is the one time they are named. The
+        // error of a transfer the user stopped is no news.
         QStringList problems = mOutcome.filing.problems;
-        if (!mOutcome.ok)
+        const bool failed = !mOutcome.ok && !mCancel;
+        if (failed)
             problems.prepend(mOutcome.error);
-        if (!problems.isEmpty() && !mCancel)
-            Inform(this, mOutcome.ok ? QMessageBox::Warning : QMessageBox::Critical,
-                   problems.join(u'\r'));
+        if (!mOutcome.filing.putAside.isEmpty())
+            problems.append(QStringLiteral("Os pacotes recusados ficam %1 dias na pasta \"%2\".")
+                                .arg(kRefusedKeptDays)
+                                .arg(QDir::toNativeSeparators(RefusedFolder(mHome))));
+        // A blank line between the messages: each names its own file.
+        if (!problems.isEmpty())
+            Inform(this, failed ? QMessageBox::Critical : QMessageBox::Warning,
+                   problems.join(QStringLiteral("\r\r")));
         accept();
     });
     mWatcher.setFuture(QtConcurrent::run([this, server, choices, deleteRead, outcome] {
@@ -301,19 +320,33 @@ void TFGetMail::processMail()
     }));
 }
 
+bool TFGetMail::windDown()
+{
+    // Busy until the worker's end has been handled, so that its report is not lost.
+    if (!mBusy)
+        return false;
+    // Work in flight stops at the next file or block (a transfer within a second); what
+    // was read is filed, nothing is half-kept. The window closes when the worker is done.
+    mCancel = true;
+    mCloseWhenDone = true;
+    lbTransfer->setText(QStringLiteral("A terminar. Aguarde um momento por favor ..."));
+    lbTransfer->show();
+    return true;
+}
+
 void TFGetMail::closeEvent(QCloseEvent* event)
 {
-    // Work in flight stops between messages; what was read is filed, nothing is half-kept.
-    mCancel = true;
-    mWatcher.waitForFinished();
+    if (windDown()) {
+        event->ignore();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 
 void TFGetMail::reject()
 {
-    mCancel = true;
-    mWatcher.waitForFinished();
-    QDialog::reject();
+    if (!windDown())
+        QDialog::reject();
 }
 
 QString TFGetMail::placementFile() const

@@ -21,7 +21,7 @@ class Catalogue;
 // The mail window: lists the POP3 mailbox (sender, subject, size, whether the sender is a
 // contact), lets the user tick which messages to read and which to delete, and reads and
 // files them. The server is only spoken to on a worker thread; the window stays
-// responsive and closing it abandons the work between messages.
+// responsive, and closing it stops the work and closes once the worker has stopped.
 class TFGetMail : public QDialog
 {
     Q_OBJECT
@@ -38,6 +38,8 @@ public:
     // Reads and files the ticked messages (btProcessa).
     void processMail();
     bool busy() const { return mBusy; }
+    // A close asked for while the worker runs: the window closes once it has stopped.
+    bool closing() const { return mCloseWhenDone; }
 
     QToolButton *btRead = nullptr, *btProcessa = nullptr, *btClose = nullptr;
     QTableWidget* sgMail = nullptr;
@@ -60,6 +62,8 @@ private:
     void fillRows(const QList<MailboxRow>& rows);
     void setBusy(bool busy);
     void tickChanged(int row, int column);
+    // Asks a running worker to stop and the window to close after it; false when idle.
+    bool windDown();
 
     QString mSettingsFile;
     QString mHome;
@@ -69,6 +73,7 @@ private:
     std::atomic_bool mCancel = false;
     bool mBusy = false;
     bool mListedOnce = false;
+    bool mCloseWhenDone = false;
     QFutureWatcher<void> mWatcher;
 };
 

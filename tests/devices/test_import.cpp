@@ -6,6 +6,7 @@
 #include "devices/importnaming.h"
 #include "devices/importscan.h"
 #include "devices/storagewatch.h"
+#include "platform/safename.h"
 #include "support/fulldisk.h"
 #include "support/tempdir.h"
 
@@ -75,10 +76,10 @@ TEST(ImportNaming, MaskFolderAndFreeNames)
 
     const QStringList taken{"a.jpg", "a (2).jpg", ".x", "semext"};
     const auto exists = [&](const QString& n) { return taken.contains(n); };
-    EXPECT_EQ(FreeName(QStringLiteral("b.jpg"), exists), QStringLiteral("b.jpg"));
-    EXPECT_EQ(FreeName(QStringLiteral("a.jpg"), exists), QStringLiteral("a (3).jpg"));
-    EXPECT_EQ(FreeName(QStringLiteral(".x"), exists), QStringLiteral(".x (2)"));
-    EXPECT_EQ(FreeName(QStringLiteral("semext"), exists), QStringLiteral("semext (2)"));
+    EXPECT_EQ(vevez::FreeFileName(QStringLiteral("b.jpg"), exists), QStringLiteral("b.jpg"));
+    EXPECT_EQ(vevez::FreeFileName(QStringLiteral("a.jpg"), exists), QStringLiteral("a (3).jpg"));
+    EXPECT_EQ(vevez::FreeFileName(QStringLiteral(".x"), exists), QStringLiteral(".x (2)"));
+    EXPECT_EQ(vevez::FreeFileName(QStringLiteral("semext"), exists), QStringLiteral("semext (2)"));
 
     EXPECT_EQ(ImportSizeText(512), QStringLiteral("0.5 Kb"));
     EXPECT_EQ(ImportSizeText(1048576.0 * 1234.5), QStringLiteral("1,234.5 Mb"));

@@ -178,9 +178,9 @@ TEST_F(MailTest, WhatOneHomeSendsTheOtherFiles)
             " WHERE user = ? AND received = 1 ORDER BY file"),
         {n});
     ASSERT_TRUE(rowsQ.next());
-    EXPECT_EQ(rowsQ.value(0).toString(), QStringLiteral("IMGP0006-min.JPG"));
+    EXPECT_EQ(rowsQ.value(0).toString(), QStringLiteral("IMGP0006-min.jpg"));
     ASSERT_TRUE(rowsQ.next());
-    EXPECT_EQ(rowsQ.value(0).toString(), QStringLiteral("Reagan.JPG"));
+    EXPECT_EQ(rowsQ.value(0).toString(), QStringLiteral("Reagan.jpg"));
     EXPECT_EQ(rowsQ.value(1).toString(), QStringLiteral(".JPG"));
     EXPECT_EQ(rowsQ.value(2).toString().trimmed(),
               QStringLiteral("Olá! Fotos de Évora: https://example.com"));

@@ -158,10 +158,12 @@ TEST_F(MailFormatsTest, MailOfOtherProgramsIsReadAndFiled)
     ASSERT_GT(joao, 0);
     EXPECT_EQ(read(vevez::ContactFolder(home, joao) + QStringLiteral("/férias no mar.jpg")),
               read(kFixtures + QStringLiteral("/Reagan.jpg")));
-    EXPECT_EQ(comment(joao, QStringLiteral("férias no mar.JPG")).trimmed(),
+    EXPECT_EQ(comment(joao, QStringLiteral("férias no mar.jpg")).trimmed(),
               QStringLiteral("Olá Ana"));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("b/tmpdir/contrato.pdf"))))
-        << "a document waits, unopened";
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("b/tmpdir/contrato.pdf"))))
+        << "a document is refused unopened";
+    EXPECT_EQ(outcome.filing.problems.filter(QStringLiteral("\"contrato.pdf\"")).size(), 1)
+        << outcome.filing.problems.join(u'\n').toStdString();
 
     const int ze = contactNumber(QStringLiteral("ze@example.com"));
     ASSERT_GT(ze, 0);

@@ -107,11 +107,27 @@ TEST(SharingNames, PackageNamesCarryTheSenderAndNumber)
         EXPECT_EQ(vevez::IsPackageName(c.name), c.package) << c.name.toStdString();
         EXPECT_EQ(vevez::SenderInName(c.name), c.sender) << c.name.toStdString();
     }
-    EXPECT_EQ(vevez::RecordedName(QStringLiteral("IMG_0001.CR2")), QStringLiteral("IMG_0001.JPG"));
-    EXPECT_EQ(vevez::RecordedName(QStringLiteral("a.b.jpg")), QStringLiteral("a.JPG"));
     EXPECT_EQ(vevez::RecordedExtension(QStringLiteral("IMG_0001.cr2")), QStringLiteral(".CR2"));
-    EXPECT_EQ(vevez::SafeAttachmentName(QStringLiteral("[VEVEZ]{../x@y}_1.ZIP")),
-              QStringLiteral("[VEVEZ]{.._x@y}_1.ZIP"));
+    // Separators, and the leading dots that would hide a file, do not survive; the
+    // extension that files it does.
+    const std::pair<const char*, const char*> safe[] = {
+        {"[VEVEZ]{../x@y}_1.ZIP", "[VEVEZ]{.._x@y}_1.ZIP"},
+        {"...jpg", "___.jpg"},
+        {".._.._x.jpg", "___.._x.jpg"},
+        {".jpg", "_.jpg"},
+        {"a.b.jpg", "a.b.jpg"},
+    };
+    for (const auto& [raw, kept] : safe)
+        EXPECT_EQ(vevez::SafeAttachmentName(QString::fromUtf8(raw)), QString::fromUtf8(kept))
+            << raw;
+    // Only the last extension tells what a file is.
+    for (const char* music : {"a.mp3", "B.WAV", "x.jpg.mp3"})
+        EXPECT_TRUE(vevez::IsMusicName(QString::fromUtf8(music))) << music;
+    for (const char* other : {"canção.mp3.exe", "a.wav.zip", "mp3"})
+        EXPECT_FALSE(vevez::IsMusicName(QString::fromUtf8(other))) << other;
+    EXPECT_TRUE(vevez::IsPackageVolumeName(QStringLiteral("[VEVEZ]{a@b.pt}_1.z07")));
+    EXPECT_FALSE(vevez::IsPackageVolumeName(QStringLiteral("[VEVEZ]{a@b.pt}_1.ZIP")));
+    EXPECT_FALSE(vevez::IsPackageVolumeName(QStringLiteral("outro.z01")));
     EXPECT_EQ(vevez::VolumeKilobytes(2.0), 2048);
     EXPECT_EQ(vevez::VolumeKilobytes(0), 0);
     EXPECT_EQ(vevez::DefaultMailBody(QStringLiteral("1.2.3.4")),

@@ -266,3 +266,54 @@ TEST(SafeFileName, ReducesToOnePlainName)
 }
 
 } // namespace
+
+namespace {
+
+// Numbered names stay within the 255 bytes a name may take on disk: the stem is cut (never
+// inside a letter) to make room for the number, and the search for a free name ends.
+TEST(FreeFileName, NumbersWithinTheLengthLimit)
+{
+    const QString longA = QString(296, u'A') + QStringLiteral(".jpg");
+    const QString cutA = QString(251, u'A') + QStringLiteral(".jpg");
+    const QString accents = QString(200, u'é') + QStringLiteral(".jpg");
+    QString faces;
+    for (int i = 0; i < 100; ++i)
+        faces += QString::fromUtf8("\xF0\x9F\x98\x80"); // four bytes, two UTF-16 units
+    faces += QStringLiteral(".jpg");
+    const struct
+    {
+        QString name;
+        QStringList taken;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("a.jpg"), {}, QStringLiteral("a.jpg")},
+        {QStringLiteral("a.jpg"), {"a.jpg", "a (2).jpg"}, QStringLiteral("a (3).jpg")},
+        {QStringLiteral(".x"), {".x"}, QStringLiteral(".x (2)")},
+        {longA, {}, cutA},
+        {longA, {cutA}, QString(247, u'A') + QStringLiteral(" (2).jpg")},
+        {QString(296, u'A') + QStringLiteral("B.jpg"),
+         {cutA},
+         QString(247, u'A') + QStringLiteral(" (2).jpg")},
+        {accents, {}, QString(125, u'é') + QStringLiteral(".jpg")},
+        {accents,
+         {QString(125, u'é') + QStringLiteral(".jpg")},
+         QString(123, u'é') + QStringLiteral(" (2).jpg")},
+        {faces, {}, faces.left(124) + QStringLiteral(".jpg")},
+    };
+    for (const auto& c : cases) {
+        const QString got =
+            vevez::FreeFileName(c.name, [&](const QString& n) { return c.taken.contains(n); });
+        EXPECT_EQ(got, c.expected) << c.name.toStdString();
+        EXPECT_LE(got.toUtf8().size(), 255) << c.name.toStdString();
+    }
+    int tried = 0;
+    EXPECT_EQ(vevez::FreeFileName(QStringLiteral("a.jpg"),
+                                  [&](const QString&) {
+                                      ++tried;
+                                      return true;
+                                  }),
+              QString());
+    EXPECT_EQ(tried, vevez::kMaxNumberedName);
+}
+
+} // namespace
