@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QFrame;
@@ -93,7 +95,14 @@ public:
     // Files handed in from outside (desktop "Open with", a second start): kept as the
     // request list for the viewer, then the window is shown.
     void OpenRequestedFiles(const QStringList& files);
-    // A second start without files: come to the front.
+    // A request of a later start or of the desktop. Without files the program only comes
+    // to the front, with whatever viewer or editor is open. With files, an open viewer
+    // makes way for them, and an open editor too once its unsaved changes are saved or
+    // given up ("Cancelar" keeps the editor and drops the request); they open once its
+    // window has closed, never inside it.
+    void ServeOpenRequest(const QStringList& files);
+    // A second start without files: come to the front, as the window was (maximised
+    // stays maximised), with an open viewer or editor above it.
     void BringToFront();
     // The operating system is ending the session: close without asking.
     void SystemShutdown();
@@ -243,10 +252,11 @@ public:
     search::ChronologyView* mChronology = nullptr;
 
     // Hooks for the windows that open requested files. viewerHook shows the full-size
-    // viewer modally on the list (first file first); closeViewerHook closes an open
-    // viewer or editor before a new request is shown.
+    // viewer modally on the list (first file first); closeViewerHook asks an open viewer
+    // or editor to close before a new request is shown, and returns false when it stays
+    // (the user cancelled saving the editor's changes).
     std::function<void(const QStringList& files)> viewerHook;
-    std::function<void()> closeViewerHook;
+    std::function<bool()> closeViewerHook;
 
     // Controls, named as the rest of the program refers to them.
     QToolBar* ToolBarBtn = nullptr;
@@ -389,6 +399,18 @@ private:
     bool OpenCatalogue(QString* error);
     // The open catalogue was found damaged: writing has stopped; the user is told.
     void CatalogueDamaged(const QString& detail);
+    // A catalogue found missing or empty beside a backup copy that holds the user's rows:
+    // the user chooses between the copy and a new catalogue (the copy then goes aside,
+    // untouched). False when the user chose to quit.
+    bool OfferLostCatalogueBackup(const QString& file, QString* error);
+    // The backup copy was kept because it holds more of the user's rows than the
+    // catalogue: the user is asked, once the window is on screen, to keep or replace it.
+    void BackupHoldsMore(const UserRows& catalogue, const UserRows& backup);
+    void AskAboutFullerBackup();
+    std::optional<std::pair<UserRows, UserRows>> mFullerBackup;
+    // Files of requests waiting for an open viewer or editor to close (ServeOpenRequest).
+    QStringList mWaitingRequest;
+    void OpenWhenViewerClosed();
     // mainwindow_toolbar.cpp
     void BuildToolbar();
     QToolButton* AddToolButton(const char* name, const QString& hint, const QString& icon);

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <utility>
+
 namespace vevez {
 namespace {
 
@@ -84,7 +86,9 @@ bool OpenPhotoEditor(TFMain& main, const QStringList& files, int position, bool 
             text, buttons);
     });
     gOpenEditor = &window;
+    const bool wasOpen = std::exchange(main.mViewerOpen, true);
     window.exec();
+    main.mViewerOpen = wasOpen;
     gOpenEditor = nullptr;
     return window.Saved;
 }
@@ -106,10 +110,14 @@ void BuildEditor(TFMain& main)
     };
     const auto previousClose = main.closeViewerHook;
     main.closeViewerHook = [previousClose] {
-        if (gOpenEditor)
+        // With unsaved changes the editor asks "Gravar alterações?" first; "Cancelar"
+        // keeps it open.
+        if (gOpenEditor) {
             gOpenEditor->reject();
-        if (previousClose)
-            previousClose();
+            if (gOpenEditor->isVisible())
+                return false;
+        }
+        return previousClose ? previousClose() : true;
     };
     QObject::connect(main.btEditPhoto, &QToolButton::clicked, &main,
                      [&main] { main.OpenCurrent(true); });

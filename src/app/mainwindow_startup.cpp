@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "progressinic.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace vevez {
 
@@ -170,6 +173,9 @@ void TFMain::TimerInicioTimer()
         emit startMusicFolderReady(mMusicFolder);
     HideStartProgress();
 
+    // A question about the catalogue's backup copy that came before the window was up.
+    AskAboutFullerBackup();
+
     if (TipsShownAtStart(
             ReadSetting(mSettingsFile, QStringLiteral("StartUp"), QStringLiteral("Tips"))))
         ShowTipDialog();
@@ -194,12 +200,49 @@ void TFMain::TimerContextMenuTimer()
 {
     if (!QFileInfo::exists(mContextRequestFile))
         return;
-    if (mViewerOpen && closeViewerHook)
-        closeViewerHook();
     const std::optional<QStringList> request = TakeContextRequest(mContextRequestFile);
     if (!request || request->isEmpty())
         return;
-    OpenRequestedFiles(*request);
+    ServeOpenRequest(*request);
+}
+
+void TFMain::ServeOpenRequest(const QStringList& files)
+{
+    if (files.isEmpty()) {
+        // Nothing to open: whatever the user has open stays as it is.
+        BringToFront();
+        return;
+    }
+    if (!mViewerOpen) {
+        OpenRequestedFiles(files);
+        return;
+    }
+    // Requests that come while one waits join it: every file handed over is shown.
+    const bool waiting = !mWaitingRequest.isEmpty();
+    mWaitingRequest += files;
+    if (waiting)
+        return;
+    // The viewer closes at once; the editor asks first about unsaved changes, and
+    // "Cancelar" there keeps it open and the request goes.
+    if (!closeViewerHook || !closeViewerHook()) {
+        mWaitingRequest.clear();
+        BringToFront();
+        return;
+    }
+    OpenWhenViewerClosed();
+}
+
+void TFMain::OpenWhenViewerClosed()
+{
+    // The closed window's modal loop returns only once the loop serving this request has
+    // given way; opening the files inside it would stack one viewer in another.
+    if (mViewerOpen) {
+        QTimer::singleShot(50, this, [this] { OpenWhenViewerClosed(); });
+        return;
+    }
+    const QStringList files = std::exchange(mWaitingRequest, {});
+    if (!files.isEmpty())
+        OpenRequestedFiles(files);
 }
 
 void TFMain::OpenRequestedFiles(const QStringList& files)
@@ -210,7 +253,11 @@ void TFMain::OpenRequestedFiles(const QStringList& files)
         viewerHook(mRequestList);
         mViewerOpen = false;
     }
-    showNormal();
+    // Hidden in the tray, the window comes back as from a fresh start: its folders are
+    // listed again (no mReShow).
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }
@@ -219,9 +266,17 @@ void TFMain::BringToFront()
 {
     if (isHidden())
         mReShow = true;
-    showNormal();
+    // showNormal() would also undo a maximised window; only the minimising goes.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
+    // A viewer or editor open over the window stays above it, and gets the keyboard.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 bool TFMain::RunShell(const QString& program, const QStringList& parameters)

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace vevez {
 namespace {
 
@@ -215,7 +217,11 @@ void showViewer(TFMain& main, const QStringList& files, int position, bool fromO
     viewer.setErrorReporter(
         [&viewer](const QString& text) { ShowMessage(&viewer, QMessageBox::Critical, text); });
     gOpenViewer = &viewer;
+    // However it was opened (the browser, the search results, a contact's photos), a
+    // request from outside knows a viewer is open.
+    const bool wasOpen = std::exchange(main.mViewerOpen, true);
     viewer.exec();
+    main.mViewerOpen = wasOpen;
     gOpenViewer = nullptr;
 }
 
@@ -282,10 +288,10 @@ void BuildViewer(TFMain& main)
     const auto previousClose = main.closeViewerHook;
     main.viewerHook = [&main](const QStringList& files) { showViewer(main, files, 0, true); };
     main.closeViewerHook = [previousClose] {
+        // The viewer writes nothing, so it has nothing to ask before it closes.
         if (gOpenViewer)
             gOpenViewer->reject();
-        if (previousClose)
-            previousClose();
+        return previousClose ? previousClose() : true;
     };
     QObject::connect(main.btView, &QToolButton::clicked, &main,
                      [&main] { main.OpenCurrent(false); });

@@ -73,23 +73,6 @@ private:
     bool mDone = false;
 };
 
-// Serves a later start's request from the event loop. An open viewer or editor is asked
-// once to close, and the request waits until its modal loop has returned, so viewers are
-// never stacked inside one another.
-void ServeRequest(TFMain& window, const QStringList& files, bool closeAsked = false)
-{
-    if (window.mViewerOpen) {
-        if (!closeAsked && window.closeViewerHook)
-            window.closeViewerHook();
-        QTimer::singleShot(50, &window, [&window, files] { ServeRequest(window, files, true); });
-        return;
-    }
-    if (files.isEmpty())
-        window.BringToFront();
-    else
-        window.OpenRequestedFiles(files);
-}
-
 // Another live Vevez holds the home folder but does not answer. Said on the terminal
 // always, and in a box wherever somebody can see one.
 void ReportBusy(const QString& home)
@@ -183,7 +166,7 @@ int RunVevez(int& argc, char** argv)
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     [&window](const QStringList& handed) { ServeRequest(window, handed); });
+                     &TFMain::ServeOpenRequest);
 
     ExposeWatcher watcher(clock, options.benchStartup);
     if (options.benchStartup || TraceOn()) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 struct sqlite3;
 
@@ -33,6 +34,32 @@ enum class OpenFailure {
 };
 
 struct CatalogueHealth;
+
+// The rows a user made and cannot make again: favourite folders and favourites of photos,
+// web pages and music, contacts and the files received from them. The photo index is not
+// among them: listing the folders again rebuilds it.
+struct UserRows
+{
+    int favouriteFolders = 0; // PastasFavoritas
+    int photos = 0;           // Favoritas
+    int webPages = 0;         // FavoritasNet
+    int musicFolders = 0;     // PastasFavoritasMusic
+    int music = 0;            // FavoritasMusic
+    int contacts = 0;         // PastasPartilhadas
+    int received = 0;         // FavoritasPart
+    int total() const
+    {
+        return favouriteFolders + photos + webPages + musicFolders + music + contacts + received;
+    }
+};
+
+// Counts them in a catalogue file without changing a byte of it. Only the small tables
+// (through their indexes) are read, never the photo index, so even a large catalogue is
+// counted at once. Nothing when the file cannot be read as a catalogue.
+std::optional<UserRows> CountUserRows(const QString& fileName);
+
+// What they are, in Portuguese: "2 pastas de favoritas, 3 fotos favoritas e 1 contacto".
+QString UserRowsText(const UserRows& rows);
 
 class Catalogue
 {
@@ -90,6 +117,15 @@ public:
     // background check or after the engine reported a damaged page ("database disk
     // image is malformed") and the check confirmed it.
     void setDamageHandler(std::function<void(const QString& message)> handler);
+    // Called on the checking thread when the backup copy was due but kept as it was,
+    // because it holds more of the user's rows than the catalogue (both counts given):
+    // whether they were removed on purpose only the user can say.
+    void setBackupHandler(
+        std::function<void(const UserRows& catalogue, const UserRows& backup)> handler);
+    // The user said so: the backup copy becomes the catalogue as it is now, whatever
+    // either holds. Runs on a thread of its own (waitForCheck() waits for it); `failed`
+    // is called there with the reason when the copy could not be made.
+    void replaceBackup(std::function<void(const QString& error)> failed);
 
     // The copy of a sound catalogue kept beside it, and the marker present while a
     // session runs (left behind by a crash).
@@ -119,6 +155,29 @@ QString DamagedCatalogueMessage(const QString& fileName, const QString& detail);
 // "Actualizar base de dados" fill again. Returns false with a Portuguese message.
 bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* keptAs,
                              QString* error);
+
+// A start that finds the catalogue file missing, or empty with no journal holding its
+// pages, has lost what the user made; its backup copy may still hold it. The backup
+// (file, time of the copy and what it holds) when it holds any of the user's rows.
+struct BackupOffer
+{
+    QString file;
+    QDateTime time;
+    UserRows rows;
+};
+std::optional<BackupOffer> BackupOfLostCatalogue(const QString& fileName);
+
+// Puts the backup copy in place of the missing or empty catalogue: copied whole, synced
+// to the disk, then renamed into place. The backup stays as it is. False with a
+// Portuguese message, and the catalogue file as it was.
+bool RestoreCatalogueBackup(const QString& fileName, const QString& backup, QString* error);
+
+// The name a backup copy set aside gets: "vevez.db.bak.2024-05-10" from the day of the
+// copy, with the time added when that name is taken.
+QString BackupAsideName(const QString& backup);
+// Moves the backup copy, untouched, to BackupAsideName(), where the backups of a new
+// catalogue never reach it. False with a Portuguese message.
+bool SetBackupAside(const QString& backup, QString* keptAs, QString* error);
 
 // A connection of its own to the catalogue file of the connection named `source`, for
 // reading on the calling thread, which may be another than the source's: the same file,

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace vevez {
@@ -217,6 +218,7 @@ void RetireCatalogueHealth(CatalogueHealth* health)
     std::lock_guard lock(health->mutex);
     health->alive = false;
     health->handler = nullptr;
+    health->backupHandler = nullptr;
 }
 
 void InstallWriteGuard(sqlite3* handle, CatalogueHealth* health)
@@ -282,13 +284,58 @@ void ReportDamage(CatalogueHealth* health, const QString& detail)
         health->handler(detail);
 }
 
-bool RefreshBackup(const QString& fileName, const QString& backup, QString* error,
-                   const std::atomic<bool>* stop)
+bool CountUserRows(sqlite3* db, UserRows* rows)
 {
+    // count(*) walks the smallest index of each table, not the rows with their
+    // thumbnails; the photo index is not read at all.
+    static const char kSql[] = "SELECT (SELECT count(*) FROM PastasFavoritas),"
+                               " (SELECT count(*) FROM Favoritas),"
+                               " (SELECT count(*) FROM FavoritasNet),"
+                               " (SELECT count(*) FROM PastasFavoritasMusic),"
+                               " (SELECT count(*) FROM FavoritasMusic),"
+                               " (SELECT count(*) FROM PastasPartilhadas),"
+                               " (SELECT count(*) FROM FavoritasPart)";
+    sqlite3_stmt* statement = nullptr;
+    bool ok = sqlite3_prepare_v2(db, kSql, -1, &statement, nullptr) == SQLITE_OK &&
+              sqlite3_step(statement) == SQLITE_ROW;
+    if (ok) {
+        int* const counts[] = {&rows->favouriteFolders, &rows->photos, &rows->webPages,
+                               &rows->musicFolders,     &rows->music,  &rows->contacts,
+                               &rows->received};
+        for (int i = 0; i < int(std::size(counts)); ++i)
+            *counts[i] = sqlite3_column_int(statement, i);
+    }
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+std::optional<UserRows> CountUserRows(const QString& fileName)
+{
+    if (QFileInfo(fileName).size() == 0)
+        return std::nullopt;
+    // A damaged copy is only being looked at: its damage is not the open catalogue's.
+    const ScopedInspection inspection;
+    const ReaderTidy tidy(fileName);
+    sqlite3* db = nullptr;
+    UserRows rows;
+    bool ok = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READONLY,
+                              nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 5000);
+        ok = CountUserRows(db, &rows);
+    }
+    sqlite3_close_v2(db);
+    return ok ? std::optional<UserRows>(rows) : std::nullopt;
+}
+
+BackupRefresh RefreshBackup(const QString& fileName, const QString& backup,
+                            const std::atomic<bool>* stop, bool replace)
+{
+    BackupRefresh result;
     const QFileInfo existing(backup);
-    if (existing.exists() &&
+    if (!replace && existing.exists() &&
         existing.lastModified().secsTo(QDateTime::currentDateTime()) < 24 * 60 * 60)
-        return true;
+        return result;
     const QString partial = backup + QStringLiteral(".part");
     QFile::remove(partial);
     sqlite3* source = nullptr;
@@ -296,16 +343,27 @@ bool RefreshBackup(const QString& fileName, const QString& backup, QString* erro
     const QByteArray sourceName = QFile::encodeName(fileName);
     const QByteArray targetName = QFile::encodeName(partial);
     int rc = sqlite3_open_v2(sourceName.constData(), &source, SQLITE_OPEN_READONLY, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_open_v2(targetName.constData(), &target,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(source, 5000);
         // A copy in one piece: the reader holds one moment of the catalogue while the
         // program goes on writing (the journal keeps the two apart), so the copy never
-        // has to start again.
+        // has to start again. The rows counted are those of that moment.
         sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
                      nullptr);
+        if (!replace && existing.exists() && CountUserRows(source, &result.catalogue)) {
+            const std::optional<UserRows> kept = CountUserRows(backup);
+            if (kept && kept->total() > result.catalogue.total()) {
+                sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close_v2(source);
+                result.outcome = BackupRefresh::Outcome::KeptFuller;
+                result.backup = *kept;
+                return result;
+            }
+        }
+        rc = sqlite3_open_v2(targetName.constData(), &target,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    }
+    if (rc == SQLITE_OK) {
         sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
         if (!copy) {
             rc = sqlite3_errcode(target);
@@ -320,10 +378,11 @@ bool RefreshBackup(const QString& fileName, const QString& backup, QString* erro
             const int done = sqlite3_backup_finish(copy);
             rc = rc == SQLITE_DONE ? done : rc;
         }
-        sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     }
+    if (source)
+        sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
     const QString text = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(source);
     sqlite3_close_v2(target);
@@ -335,13 +394,15 @@ bool RefreshBackup(const QString& fileName, const QString& backup, QString* erro
             partialFile.close();
         }
         if (std::rename(QFile::encodeName(partial).constData(),
-                        QFile::encodeName(backup).constData()) == 0)
-            return true;
+                        QFile::encodeName(backup).constData()) == 0) {
+            result.outcome = BackupRefresh::Outcome::Written;
+            return result;
+        }
     }
     QFile::remove(partial);
-    if (error)
-        *error = text;
-    return false;
+    result.outcome = BackupRefresh::Outcome::Failed;
+    result.error = text;
+    return result;
 }
 
 // The Catalogue's side of it.
@@ -364,10 +425,40 @@ void Catalogue::checkInBackground()
             if (result != CheckResult::Sound)
                 return;
         }
-        QString error;
-        if (!health->damaged.load() &&
-            !RefreshBackup(file, backupFileName(file), &error, &health->stop))
-            qCWarning(lcCatalogue) << "backup copy not made:" << error;
+        if (health->damaged.load())
+            return;
+        const BackupRefresh backup = RefreshBackup(file, backupFileName(file), &health->stop);
+        if (backup.outcome == BackupRefresh::Outcome::Failed)
+            qCWarning(lcCatalogue) << "backup copy not made:" << backup.error;
+        if (backup.outcome != BackupRefresh::Outcome::KeptFuller)
+            return;
+        qCWarning(lcCatalogue) << "backup copy kept: it holds" << backup.backup.total()
+                               << "rows of the user, the catalogue" << backup.catalogue.total();
+        std::lock_guard lock(health->mutex);
+        if (health->alive.load() && health->backupHandler)
+            health->backupHandler(backup.catalogue, backup.backup);
+    });
+}
+
+void Catalogue::replaceBackup(std::function<void(const QString& error)> failed)
+{
+    if (!mHealth)
+        return;
+    CatalogueHealth* health = mHealth;
+    // The check that asked for this has ended (telling was the last thing it did).
+    if (health->checker && health->checker->joinable())
+        health->checker->join();
+    const QString file = mFileName;
+    health->checker = std::make_unique<std::thread>([health, file, failed = std::move(failed)] {
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 19);
+        if (health->damaged.load())
+            return;
+        const BackupRefresh backup = RefreshBackup(file, backupFileName(file), &health->stop, true);
+        if (backup.outcome == BackupRefresh::Outcome::Failed && !health->stop.load()) {
+            qCWarning(lcCatalogue) << "backup copy not replaced:" << backup.error;
+            if (failed)
+                failed(backup.error);
+        }
     });
 }
 
@@ -394,6 +485,14 @@ void Catalogue::setDamageHandler(std::function<void(const QString&)> handler)
         return;
     std::lock_guard lock(mHealth->mutex);
     mHealth->handler = std::move(handler);
+}
+
+void Catalogue::setBackupHandler(std::function<void(const UserRows&, const UserRows&)> handler)
+{
+    if (!mHealth)
+        return;
+    std::lock_guard lock(mHealth->mutex);
+    mHealth->backupHandler = std::move(handler);
 }
 
 } // namespace vevez

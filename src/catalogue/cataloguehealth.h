@@ -5,6 +5,8 @@
 // every "database disk image is malformed"), and a guard on every connection that
 // refuses writes once the file is found damaged.
 
+#include "catalogue.h"
+
 #include <QString>
 
 #include <atomic>
@@ -28,6 +30,7 @@ struct CatalogueHealth
     std::atomic<bool> stop{false}; // the Catalogue is closing: background work ends
     std::mutex mutex;              // guards what follows
     std::function<void(const QString&)> handler;
+    std::function<void(const UserRows&, const UserRows&)> backupHandler;
     QString detail;
     bool told = false;
     std::unique_ptr<std::thread> checker;
@@ -82,9 +85,29 @@ CheckResult QuickCheck(const QString& fileName, QString* detail,
 // Marks the record damaged and tells its handler, once.
 void ReportDamage(CatalogueHealth* health, const QString& detail);
 
-// Copies the sound catalogue to its backup file when that is missing or a day old.
-// Written beside it and renamed into place only once complete.
-bool RefreshBackup(const QString& fileName, const QString& backup, QString* error,
-                   const std::atomic<bool>* stop = nullptr);
+// The user's rows as the connection sees them; false when they cannot be read.
+bool CountUserRows(sqlite3* db, UserRows* rows);
+
+struct BackupRefresh
+{
+    enum class Outcome {
+        Current,    // the backup is less than a day old: nothing to do
+        Written,    // the backup now holds the catalogue as it is
+        KeptFuller, // the backup holds more of the user's rows: kept as it was
+        Failed,
+    };
+    Outcome outcome = Outcome::Current;
+    QString error;      // Failed: the engine's reason
+    UserRows catalogue; // KeptFuller: what each holds
+    UserRows backup;
+};
+
+// Copies the sound catalogue to its backup file when that is missing or a day old, or
+// whenever `replace` is set. A backup that holds more of the user's rows than the
+// catalogue is never replaced unless `replace` is set: a catalogue that lost them by
+// accident must not take the copy that could bring them back. Written beside it and
+// renamed into place only once complete.
+BackupRefresh RefreshBackup(const QString& fileName, const QString& backup,
+                            const std::atomic<bool>* stop = nullptr, bool replace = false);
 
 } // namespace vevez

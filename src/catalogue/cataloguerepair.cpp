@@ -1,8 +1,10 @@
 // Replacing a damaged catalogue: the damaged file is kept under a new name, and a new
 // catalogue comes from the backup copy or from what can still be read of the old one.
+// And bringing back the backup copy of a catalogue that went missing or empty.
 
 #include "catalogue.h"
 #include "cataloguehealth.h"
+#include "core/durablefile.h"
 #include "core/logging.h"
 
 #include <QDateTime>
@@ -29,6 +31,32 @@ QString keptName(const QString& fileName)
     if (!QFileInfo::exists(plain))
         return plain;
     return plain + QDateTime::currentDateTime().toString(QStringLiteral("-yyyyMMdd-HHmmss"));
+}
+
+// A whole copy of the file in place of `to`, durable before it is there; `to` stays as it
+// was when the copy fails.
+bool copyDurably(const QString& from, const QString& to, QString* error)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = source.errorString();
+        return false;
+    }
+    return WriteFileDurably(
+        to,
+        [&source](QIODevice& out, QString* why) {
+            QByteArray chunk;
+            while (!(chunk = source.read(1024 * 1024)).isEmpty()) {
+                if (out.write(chunk) != chunk.size())
+                    return false;
+            }
+            if (source.error() != QFileDevice::NoError) {
+                *why = source.errorString();
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 // The newest usable copy: the daily backup, else the copy made before the last schema
@@ -181,9 +209,10 @@ bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* 
     };
 
     if (!backup.isEmpty()) {
-        if (!QFile::copy(backup, fileName))
-            return putBack(QStringLiteral("Não foi possível repor a cópia de segurança \"%1\".")
-                               .arg(QDir::toNativeSeparators(backup)));
+        QString copyError;
+        if (!copyDurably(backup, fileName, &copyError))
+            return putBack(QStringLiteral("Não foi possível repor a cópia de segurança \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(backup), copyError));
         return true;
     }
 
@@ -215,6 +244,86 @@ bool ReplaceDamagedCatalogue(const QString& fileName, bool fromBackup, QString* 
     }
     sqlite3_close_v2(from);
     sqlite3_close_v2(to);
+    return true;
+}
+
+QString UserRowsText(const UserRows& rows)
+{
+    const struct
+    {
+        int count;
+        const char* one;
+        const char* many;
+    } kinds[] = {
+        {rows.favouriteFolders, "pasta de favoritas", "pastas de favoritas"},
+        {rows.photos, "foto favorita", "fotos favoritas"},
+        {rows.webPages, "favorita da Internet", "favoritas da Internet"},
+        {rows.musicFolders, "pasta de músicas favoritas", "pastas de músicas favoritas"},
+        {rows.music, "música favorita", "músicas favoritas"},
+        {rows.contacts, "contacto", "contactos"},
+        {rows.received, "ficheiro recebido", "ficheiros recebidos"},
+    };
+    QStringList parts;
+    for (const auto& kind : kinds) {
+        if (kind.count > 0)
+            parts << QStringLiteral("%1 %2")
+                         .arg(kind.count)
+                         .arg(QString::fromUtf8(kind.count == 1 ? kind.one : kind.many));
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("nenhuma favorita nem contacto");
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+}
+
+std::optional<BackupOffer> BackupOfLostCatalogue(const QString& fileName)
+{
+    const QFileInfo catalogue(fileName);
+    // An empty file whose journal holds pages is not lost: the engine reads them there.
+    if (catalogue.size() > 0 || QFileInfo(fileName + QStringLiteral("-wal")).size() > 0)
+        return std::nullopt;
+    const QString backup = Catalogue::backupFileName(fileName);
+    const std::optional<UserRows> rows = CountUserRows(backup);
+    if (!rows || rows->total() == 0)
+        return std::nullopt;
+    return BackupOffer{backup, QFileInfo(backup).lastModified(), *rows};
+}
+
+bool RestoreCatalogueBackup(const QString& fileName, const QString& backup, QString* error)
+{
+    QString copyError;
+    if (!copyDurably(backup, fileName, &copyError)) {
+        *error = QStringLiteral("Não foi possível repor a cópia de segurança \"%1\" do catálogo: "
+                                "%2")
+                     .arg(QDir::toNativeSeparators(backup), copyError);
+        return false;
+    }
+    // The journal of the empty file must not be taken for the restored one's.
+    QFile::remove(fileName + QStringLiteral("-wal"));
+    QFile::remove(fileName + QStringLiteral("-shm"));
+    qCInfo(lcCatalogue) << "catalogue restored from" << backup;
+    return true;
+}
+
+QString BackupAsideName(const QString& backup)
+{
+    const QDateTime time = QFileInfo(backup).lastModified();
+    const QString plain = backup + time.toString(QStringLiteral(".yyyy-MM-dd"));
+    if (!QFileInfo::exists(plain))
+        return plain;
+    return plain + time.toString(QStringLiteral("-HHmmss"));
+}
+
+bool SetBackupAside(const QString& backup, QString* keptAs, QString* error)
+{
+    const QString aside = BackupAsideName(backup);
+    if (QFileInfo::exists(aside) || !renameFile(backup, aside)) {
+        *error = QStringLiteral("Não foi possível pôr de lado a cópia de segurança \"%1\".")
+                     .arg(QDir::toNativeSeparators(backup));
+        return false;
+    }
+    if (keptAs)
+        *keptAs = aside;
     return true;
 }
 

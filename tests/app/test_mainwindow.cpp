@@ -8,12 +8,16 @@
 #include "catalogue/catalogue_files.h"
 #include "core/homefolder.h"
 #include "core/settings.h"
+#include "favourites/favourites.h"
+#include "sharing/contacts.h"
+#include "sharing/tfpartilhas.h"
 #include "support/tempdir.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -24,6 +28,7 @@
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -91,6 +96,83 @@ protected:
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         return w;
+    }
+
+    void closeWindow()
+    {
+        mWindow->mSystemShutdown = true;
+        mWindow->close();
+        mWindow.reset();
+    }
+
+    QString catalogueFile() const
+    {
+        return QDir(mHome).filePath(QString::fromLatin1(kCatalogueFileName));
+    }
+
+    // A home as a user leaves it: a favourite folder with a photo and a contact made in a
+    // first session, then a start two days later that copies them into the catalogue's
+    // backup. Returns the backup's bytes.
+    QByteArray homeWithBackup()
+    {
+        const QString photo = write(QStringLiteral("fotos/IMG_0001.jpg"), FixtureBytes("IPTC.jpg"));
+        write(QStringLiteral("home/VEVEZ.INI"), "[StartUp]\nTips=OFF\n[Path]\nBaseDir=" +
+                                                    path(QStringLiteral("vazia")).toUtf8() + "\n");
+        QDir().mkpath(path(QStringLiteral("vazia")));
+        {
+            TFMain& w = shown();
+            w.catalogue().waitForCheck();
+            QSqlDatabase db = w.catalogue().database();
+            const int star =
+                AddFavouriteFolder(db, FavouriteKind::Photos, QStringLiteral("Férias no Gerês"));
+            EXPECT_GT(star, 0);
+            EXPECT_TRUE(AddPhotoToFavouriteFolder(db, star, path(QStringLiteral("fotos")),
+                                                  QFileInfo(photo).fileName()));
+            // The contact through the contacts window, as a user makes one: "Novo", the
+            // name typed in the list, "Ok" (and "Gravar alterações?" answered Yes).
+            QTimer driver;
+            driver.setInterval(20);
+            bool typed = false;
+            QObject::connect(&driver, &QTimer::timeout, [&] {
+                auto* contacts = qobject_cast<TFPartilhas*>(QApplication::activeModalWidget());
+                if (!contacts || !contacts->isVisible())
+                    return;
+                if (!typed) {
+                    typed = true;
+                    contacts->btNovo->click();
+                    auto* editor = contacts->dbLoc->viewport()->findChild<QLineEdit*>();
+                    EXPECT_NE(editor, nullptr);
+                    if (editor) {
+                        editor->setText(QStringLiteral("Ana Sousa"));
+                        QTest::keyClick(editor, Qt::Key_Return);
+                    }
+                    return;
+                }
+                // The list takes the typed name from the event loop.
+                const QTableWidgetItem* name = contacts->dbLoc->item(0, 0);
+                if (!name || name->text().isEmpty())
+                    return;
+                driver.stop();
+                contacts->BitBtn1->click();
+            });
+            driver.start();
+            w.mnuContactos->trigger();
+            EXPECT_EQ(ListContacts(db).size(), 1);
+            db = {};
+            closeWindow();
+        }
+        const QString backup = Catalogue::backupFileName(catalogueFile());
+        AgeFile(backup, 2);
+        {
+            TFMain& w = created();
+            w.catalogue().waitForCheck();
+            closeWindow();
+        }
+        const std::optional<UserRows> rows = CountUserRows(backup);
+        EXPECT_TRUE(rows && rows->favouriteFolders == 1 && rows->photos == 1 &&
+                    rows->contacts == 1 && rows->total() == 3);
+        mShown.clear();
+        return read(backup);
     }
 
     QString mHome;
@@ -221,11 +303,13 @@ TEST_F(MainWindowTest, TempFolderThatCannotBeMadeStopsTheFirstShow)
     write(QStringLiteral("home/tmpdir"), "not a folder");
     TFMain& w = created();
     w.show();
-    QTest::qWait(20);
     ASSERT_EQ(mShown.size(), 1u);
     EXPECT_EQ(mShown[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(mShown[0].text.startsWith(QStringLiteral("Erro na criação de pasta temporária.")));
     EXPECT_FALSE(w.TimerInicio->isActive());
+    // The window closes and ends the program.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 10000));
+    ForgetProgramExit();
 }
 
 TEST_F(MainWindowTest, CorruptCatalogueIsRefusedAndLeftUntouched)
@@ -273,6 +357,137 @@ TEST_F(MainWindowTest, DamagedCatalogueAtStartIsKeptAndRebuiltWhenTheUserSaysSo)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 3);
     EXPECT_EQ(q.value(1).toInt(), 0);
+}
+
+// A start that finds the catalogue emptied or gone beside its backup copy asks before a
+// new, empty catalogue takes its place: the copy comes back, or goes aside untouched.
+TEST_F(MainWindowTest, ACatalogueFoundEmptyOrMissingIsOfferedItsBackup)
+{
+    const QByteArray kept = homeWithBackup();
+    ASSERT_FALSE(HasFailure());
+    const QString db = catalogueFile();
+    const QString backup = Catalogue::backupFileName(db);
+    struct Case
+    {
+        const char* what;
+        bool missing;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"emptied, the copy restored", false, QMessageBox::Yes},
+        {"gone, a new catalogue", true, QMessageBox::No},
+        {"emptied, quit", false, QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the start finds: the catalogue emptied or gone, its copy of two days ago.
+        QFile::remove(db);
+        if (!c.missing)
+            write(QStringLiteral("home/") + QString::fromLatin1(kCatalogueFileName), {});
+        write(QStringLiteral("home/") + QString::fromLatin1(kCatalogueFileName) +
+                  QStringLiteral(".bak"),
+              kept);
+        AgeFile(backup, 2);
+        const QString aside = BackupAsideName(backup);
+        QFile::remove(aside);
+        mShown.clear();
+        mAnswer = c.answer;
+
+        mWindow = std::make_unique<TFMain>(mHome);
+        QString error;
+        const bool started = mWindow->CreateStep(&error);
+        ASSERT_FALSE(mShown.empty());
+        EXPECT_EQ(mShown[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(mShown[0].text.contains(c.missing ? QStringLiteral("não existe")
+                                                      : QStringLiteral("está vazio")))
+            << mShown[0].text.toStdString();
+        EXPECT_TRUE(mShown[0].text.contains(
+            QStringLiteral("1 pasta de favoritas, 1 foto favorita e 1 contacto")))
+            << mShown[0].text.toStdString();
+        EXPECT_TRUE(mShown[0].text.contains(QDir::toNativeSeparators(aside)));
+        if (c.answer == QMessageBox::Cancel) {
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(error.contains(QStringLiteral("ficaram como estavam")))
+                << error.toStdString();
+            EXPECT_EQ(QFileInfo(db).size(), 0);
+            EXPECT_EQ(read(backup), kept);
+            mWindow.reset();
+            continue;
+        }
+        ASSERT_TRUE(started) << error.toStdString();
+        TFMain& w = *mWindow;
+        QSqlDatabase catalogue = w.catalogue().database();
+        w.catalogue().waitForCheck();
+        if (c.answer == QMessageBox::Yes) {
+            const QList<FavouriteFolder> folders =
+                ListFavouriteFolders(catalogue, FavouriteKind::Photos);
+            ASSERT_EQ(folders.size(), 1);
+            EXPECT_EQ(folders[0].name, QStringLiteral("Férias no Gerês"));
+            EXPECT_EQ(ListPhotoFavourites(catalogue, folders[0].starNumber).size(), 1);
+            ASSERT_EQ(ListContacts(catalogue).size(), 1);
+            EXPECT_EQ(ListContacts(catalogue)[0].name, QStringLiteral("Ana Sousa"));
+            // The copy still holds them all.
+            const std::optional<UserRows> rows = CountUserRows(backup);
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows->total(), 3);
+            EXPECT_FALSE(QFile::exists(aside));
+        } else {
+            EXPECT_EQ(CountFavouriteFolders(catalogue), 0);
+            EXPECT_TRUE(ListContacts(catalogue).isEmpty());
+            EXPECT_EQ(read(aside), kept);
+        }
+        EXPECT_EQ(mShown.size(), 1u);
+        catalogue = {};
+        closeWindow();
+    }
+}
+
+// A backup copy holding favourites or contacts the catalogue no longer has is kept as it
+// is until the user says they were removed on purpose.
+TEST_F(MainWindowTest, ABackupHoldingMoreThanTheCatalogueIsReplacedOnlyWhenTheUserSaysSo)
+{
+    homeWithBackup();
+    ASSERT_FALSE(HasFailure());
+    const QString backup = Catalogue::backupFileName(catalogueFile());
+    {
+        // The next day the favourite folder is removed, its photo with it.
+        TFMain& w = created();
+        w.catalogue().waitForCheck();
+        const QList<FavouriteFolder> folders =
+            ListFavouriteFolders(w.catalogue().database(), FavouriteKind::Photos);
+        ASSERT_EQ(folders.size(), 1);
+        ASSERT_TRUE(DeleteFavouriteFolder(w.catalogue().database(), folders[0].starNumber));
+        closeWindow();
+    }
+    const QByteArray kept = read(backup);
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "kept" : "replaced");
+        // A start two days after the copy.
+        write(QStringLiteral("home/") + QString::fromLatin1(kCatalogueFileName) +
+                  QStringLiteral(".bak"),
+              kept);
+        AgeFile(backup, 2);
+        mShown.clear();
+        mAnswer = answer;
+        TFMain& w = shown();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mShown.empty(); }, 30000));
+        EXPECT_EQ(mShown[0].icon, QMessageBox::Question);
+        EXPECT_TRUE(mShown[0].text.contains(
+            QStringLiteral("na cópia: 1 pasta de favoritas, 1 foto favorita e 1 contacto;")))
+            << mShown[0].text.toStdString();
+        EXPECT_TRUE(mShown[0].text.contains(QStringLiteral("no catálogo: 1 contacto.")))
+            << mShown[0].text.toStdString();
+        w.catalogue().waitForCheck();
+        if (answer == QMessageBox::Yes) {
+            EXPECT_EQ(read(backup), kept);
+        } else {
+            const std::optional<UserRows> rows = CountUserRows(backup);
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows->contacts, 1);
+            EXPECT_EQ(rows->total(), 1);
+        }
+        EXPECT_EQ(mShown.size(), 1u);
+        closeWindow();
+    }
 }
 
 // Damage met while the program runs: the user is told, and nothing more is written.
@@ -410,7 +625,11 @@ TEST_F(MainWindowTest, RequestFileOpensTheListAndShowsTheWindow)
         flagWhileOpen = w.mViewerOpen;
     };
     int closedViewers = 0;
-    w.closeViewerHook = [&] { ++closedViewers; };
+    w.closeViewerHook = [&] {
+        ++closedViewers;
+        w.mViewerOpen = false; // its modal loop has returned
+        return true;
+    };
     w.mViewerOpen = true; // an editor is open when the request arrives
 
     const QString request =
@@ -611,6 +830,8 @@ TEST_F(MainWindowTest, ShowingAgainRunsTheDeferredStartOnlyWithoutReShow)
     EXPECT_FALSE(w.TimerInicio->isActive());
 
     // A request from the desktop shows it as a fresh start: folders are listed again.
+    // (The viewer is not what this is about: it would stay open.)
+    w.viewerHook = [](const QStringList&) {};
     w.hide();
     w.OpenRequestedFiles({QStringLiteral("/f/a.jpg")});
     EXPECT_TRUE(w.isVisible());

@@ -1,18 +1,31 @@
+#include "app/mainwindow.h"
+#include "app/messages.h"
 #include "app/singleinstance.h"
 #include "apptest.h"
+#include "browse/folderlisting.h"
+#include "browse/thumbmodel.h"
+#include "browse/thumbview.h"
+#include "browse/viewer/tfview.h"
+#include "editor/tfeditphotos.h"
 #include "support/tempdir.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <future>
+#include <memory>
 
 #include <signal.h>
 
@@ -303,4 +316,199 @@ TEST_F(SingleInstanceTest, TheLockOfAProgramThatWasKilledIsStale)
     waitEnded(next);
     EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next.exitCode(), 0) << next.readAll().toStdString();
+}
+
+// A later start served by a running main window, in this process: the window, its
+// single-instance socket and the hand-overs of later starts, which come through that
+// socket from other threads while the window's viewer or editor is open.
+class LaterStartJourney : public TempDirTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        AnswerMessages(&mShown, &mAnswer);
+        mPhoto = write(QStringLiteral("Fotos/IMG_0001.jpg"), FixtureBytes("Reagan.jpg"));
+        mHanded = {write(QStringLiteral("outras/férias_ção.jpg"), FixtureBytes("IPTC.jpg")),
+                   write(QStringLiteral("outras/O'Neil.jpg"), FixtureBytes("Reagan.jpg"))};
+        const QString home = path(QStringLiteral("home"));
+        write(QStringLiteral("home/VEVEZ.INI"), "[StartUp]\nTips=OFF\n[Path]\nBaseDir=" +
+                                                    path(QStringLiteral("Fotos")).toUtf8() + "\n");
+        mWindow = std::make_unique<TFMain>(home);
+        mInstance = std::make_unique<SingleInstance>(home);
+        ASSERT_EQ(mInstance->start({}), SingleInstance::Start::Run);
+        QString error;
+        ASSERT_TRUE(mWindow->CreateStep(&error)) << error.toStdString();
+        // As the program wires them; the spy comes after, so a request it has counted
+        // has been served.
+        QObject::connect(mInstance.get(), &SingleInstance::activationRequested, mWindow.get(),
+                         &TFMain::ServeOpenRequest);
+        mServed =
+            std::make_unique<QSignalSpy>(mInstance.get(), &SingleInstance::activationRequested);
+        mWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return !mWindow->mFirstShowPending && !mWindow->mListing->isRunning() &&
+                       mWindow->IVThumb->thumbModel()->rowCount() == 1;
+            },
+            30000));
+        mWindow->IVThumb->selectionModel()->setCurrentIndex(
+            mWindow->IVThumb->thumbModel()->index(0), QItemSelectionModel::ClearAndSelect);
+    }
+
+    void TearDown() override
+    {
+        if (mWindow) {
+            mWindow->mSystemShutdown = true;
+            mWindow->close();
+        }
+        mServed.reset();
+        mInstance.reset();
+        mWindow.reset();
+        SetMessageHook({});
+    }
+
+    // A later start of the program with these files, on a thread of its own.
+    void handOver(const QStringList& files)
+    {
+        const QString home = path(QStringLiteral("home"));
+        mHandOver = std::async(std::launch::async, [home, files] {
+            return SingleInstance(home).handOver(files, 20000);
+        });
+    }
+    // The n-th hand-over has been acknowledged and served.
+    bool served(int n)
+    {
+        return mHandOver.valid() &&
+               mHandOver.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready &&
+               mServed->count() == n;
+    }
+
+    // Steps run one at a time from the event loop, each once its condition holds, so
+    // that the modal windows the main window runs can open and close between them.
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> run;
+    };
+    void runSteps(std::vector<Step> steps)
+    {
+        mSteps = std::move(steps);
+        mNext = 0;
+        mStepper = std::make_unique<QTimer>();
+        mStepper->setInterval(20);
+        QObject::connect(mStepper.get(), &QTimer::timeout, [this] {
+            if (mNext < mSteps.size() && mSteps[mNext].ready())
+                mSteps[mNext++].run();
+        });
+        mStepper->start();
+    }
+    bool stepsDone() const { return mNext == mSteps.size(); }
+
+    template <typename Window> static Window* openModal()
+    {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        return window && window->isVisible() ? window : nullptr;
+    }
+
+    int questions() const { return int(mShown.count(QStringLiteral("Gravar alterações?"))); }
+
+    QString mPhoto;
+    QStringList mHanded;
+    std::unique_ptr<TFMain> mWindow;
+    std::unique_ptr<SingleInstance> mInstance;
+    std::unique_ptr<QSignalSpy> mServed;
+    std::future<bool> mHandOver;
+    QStringList mShown;
+    QMessageBox::StandardButton mAnswer = QMessageBox::Yes;
+    std::vector<Step> mSteps;
+    size_t mNext = 0;
+    std::unique_ptr<QTimer> mStepper;
+};
+
+// A start without files brings the program to the front and leaves the viewer open; a
+// start with files puts them in the viewer's place.
+TEST_F(LaterStartJourney, TheViewerStaysForAPlainStartAndMakesWayForFiles)
+{
+    QPointer<TFView> first;
+    runSteps({
+        {[] { return openModal<TFView>() != nullptr; },
+         [&] {
+             first = openModal<TFView>();
+             handOver({});
+         }},
+        {[&] { return served(1); },
+         [&] {
+             EXPECT_TRUE(mHandOver.get());
+             EXPECT_TRUE(first && first->isVisible());
+             EXPECT_EQ(QApplication::activeModalWidget(), first.data());
+             EXPECT_TRUE(mShown.isEmpty());
+             handOver(mHanded);
+         }},
+        {[&] {
+             TFView* viewer = openModal<TFView>();
+             return viewer && viewer != first;
+         },
+         [&] {
+             EXPECT_TRUE(mHandOver.get());
+             EXPECT_TRUE(!first || !first->isVisible());
+             EXPECT_EQ(openModal<TFView>()->FileList, mHanded);
+             openModal<TFView>()->reject();
+         }},
+        {[&] { return !QApplication::activeModalWidget() && !mWindow->mViewerOpen; }, [] {}},
+    });
+    mWindow->btView->click(); // returns once the viewer of the folder has closed
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stepsDone(); }, 60000)) << mNext;
+    EXPECT_EQ(mWindow->RequestList(), mHanded);
+    EXPECT_TRUE(mShown.isEmpty());
+}
+
+// The editor with unsaved changes: a start without files asks nothing and closes nothing;
+// a start with files asks, "Cancelar" keeps the editor and drops the files, and giving
+// the changes up opens the files of that start alone.
+TEST_F(LaterStartJourney, TheEditorKeepsItsWorkUnlessTheUserGivesItUp)
+{
+    const QByteArray original = read(mPhoto);
+    // Should the editor ask when it must not, it gives its changes up rather than save.
+    mAnswer = QMessageBox::No;
+    QPointer<editor::TFEditPhotos> editing;
+    runSteps({
+        {[] { return openModal<editor::TFEditPhotos>() != nullptr; },
+         [&] {
+             editing = openModal<editor::TFEditPhotos>();
+             editing->findChild<QAction*>(QStringLiteral("mnuNegativo"))->trigger();
+             handOver({});
+         }},
+        {[&] { return served(1); },
+         [&] {
+             EXPECT_TRUE(mHandOver.get());
+             EXPECT_TRUE(editing && editing->isVisible());
+             EXPECT_EQ(questions(), 0);
+             mAnswer = QMessageBox::Cancel;
+             handOver({mHanded[0]});
+         }},
+        {[&] { return served(2); },
+         [&] {
+             EXPECT_TRUE(mHandOver.get());
+             EXPECT_EQ(questions(), 1);
+             EXPECT_TRUE(editing && editing->isVisible());
+             EXPECT_EQ(QApplication::activeModalWidget(), editing.data());
+             mAnswer = QMessageBox::No;
+             handOver({mHanded[1]});
+         }},
+        {[] { return openModal<TFView>() != nullptr; },
+         [&] {
+             EXPECT_TRUE(mHandOver.get());
+             EXPECT_EQ(questions(), 2);
+             EXPECT_TRUE(!editing || !editing->isVisible());
+             EXPECT_EQ(openModal<TFView>()->FileList, QStringList{mHanded[1]});
+             openModal<TFView>()->reject();
+         }},
+        {[&] { return !QApplication::activeModalWidget() && !mWindow->mViewerOpen; }, [] {}},
+    });
+    mWindow->btEditPhoto->click(); // returns once the editor has closed
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stepsDone(); }, 60000)) << mNext;
+    EXPECT_EQ(mWindow->RequestList(), QStringList{mHanded[1]});
+    EXPECT_EQ(read(mPhoto), original);
 }

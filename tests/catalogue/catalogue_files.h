@@ -6,6 +6,7 @@
 
 #include "catalogue/catalogue.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
@@ -90,4 +91,13 @@ inline int PageOf(const QString& file, const char* table)
     const QString sql = QStringLiteral("SELECT rootpage - 1 FROM sqlite_master WHERE name = '%1'")
                             .arg(QLatin1String(table));
     return RawValue(file, sql.toUtf8().constData()).toInt();
+}
+
+// Makes the file look written `days` ago, as a copy made at an earlier start is.
+inline void AgeFile(const QString& file, int days)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-days),
+                              QFileDevice::FileModificationTime));
 }

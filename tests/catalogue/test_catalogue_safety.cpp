@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -356,6 +358,208 @@ TEST_F(CatalogueSafetyTest, DamagedCatalogueIsReplacedByItsBackupOrRebuilt)
             Exec(db, "INSERT INTO PastasFavoritas (local, NomeFavoritas) VALUES (1, 'n')", {}));
         EXPECT_EQ(count("SELECT max(StarNumber) FROM PastasFavoritas"), c.nextNumber);
     }
+}
+
+// The daily backup copy is what brings back favourites and contacts that went missing:
+// a catalogue holding fewer of them never replaces it unless asked to. The photo index
+// does not count, since listing the folders rebuilds it.
+TEST_F(CatalogueSafetyTest, ABackupIsNotReplacedByACatalogueHoldingLessOfTheUsersRows)
+{
+    struct Case
+    {
+        const char* what;
+        const char* change; // made to the catalogue after its backup was copied
+        bool replace;
+        BackupRefresh::Outcome outcome;
+    } cases[] = {
+        {"a favourite folder gone", "DELETE FROM PastasFavoritas WHERE StarNumber = 1", false,
+         BackupRefresh::Outcome::KeptFuller},
+        {"every favourite and contact gone",
+         "DELETE FROM PastasFavoritas; DELETE FROM Favoritas; DELETE FROM PastasPartilhadas", false,
+         BackupRefresh::Outcome::KeptFuller},
+        {"the photo index emptied", "DELETE FROM AuxThumb", false, BackupRefresh::Outcome::Written},
+        {"a favourite gone, a contact made",
+         "DELETE FROM Favoritas WHERE file = 'f0.jpg';"
+         "INSERT INTO PastasPartilhadas (NomePartilha) VALUES ('Rui')",
+         false, BackupRefresh::Outcome::Written},
+        {"a favourite folder gone, the user says replace",
+         "DELETE FROM PastasFavoritas WHERE StarNumber = 1", true, BackupRefresh::Outcome::Written},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("caso%1/vevez.db").arg(n++));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        MakeCatalogue(file);
+        ASSERT_TRUE(RawExec(file, "INSERT INTO PastasPartilhadas (NomePartilha) VALUES ('Ana')"));
+        const QString backup = Catalogue::backupFileName(file);
+        ASSERT_EQ(RefreshBackup(file, backup).outcome, BackupRefresh::Outcome::Written);
+        const std::optional<UserRows> before = CountUserRows(backup);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->favouriteFolders, 2);
+        EXPECT_EQ(before->photos, 3);
+        EXPECT_EQ(before->contacts, 1);
+        EXPECT_EQ(before->total(), 6);
+        // Copied two days ago: due again.
+        AgeFile(backup, 2);
+        const QByteArray kept = read(backup);
+        ASSERT_TRUE(RawExec(file, c.change));
+        const std::optional<UserRows> now = CountUserRows(file);
+        ASSERT_TRUE(now);
+
+        const BackupRefresh result = RefreshBackup(file, backup, nullptr, c.replace);
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome == BackupRefresh::Outcome::KeptFuller) {
+            EXPECT_EQ(read(backup), kept);
+            EXPECT_EQ(result.backup.total(), before->total());
+            EXPECT_EQ(result.catalogue.total(), now->total());
+        } else {
+            const std::optional<UserRows> copied = CountUserRows(backup);
+            ASSERT_TRUE(copied);
+            EXPECT_EQ(copied->total(), now->total());
+            EXPECT_EQ(RawValue(backup, "SELECT count(*) FROM AuxThumb"),
+                      RawValue(file, "SELECT count(*) FROM AuxThumb"));
+        }
+        EXPECT_FALSE(QFile::exists(backup + QStringLiteral(".part")));
+    }
+}
+
+// The open catalogue's own check does the same, and tells; the user's answer replaces it.
+TEST_F(CatalogueSafetyTest, TheOpenCatalogueTellsOfAFullerBackupAndReplacesItWhenAsked)
+{
+    MakeCatalogue(dbFile());
+    const QString backup = Catalogue::backupFileName(dbFile());
+    ASSERT_EQ(RefreshBackup(dbFile(), backup).outcome, BackupRefresh::Outcome::Written);
+    AgeFile(backup, 2);
+    const QByteArray kept = read(backup);
+    ASSERT_TRUE(RawExec(dbFile(), "DELETE FROM Favoritas"));
+
+    Catalogue catalogue;
+    QString error;
+    ASSERT_TRUE(catalogue.open(dbFile(), &error)) << error.toStdString();
+    std::atomic<int> told{0};
+    UserRows inCatalogue, inBackup;
+    catalogue.setBackupHandler([&](const UserRows& now, const UserRows& copy) {
+        inCatalogue = now;
+        inBackup = copy;
+        ++told;
+    });
+    catalogue.checkInBackground();
+    catalogue.waitForCheck();
+    ASSERT_EQ(told.load(), 1);
+    EXPECT_EQ(inCatalogue.photos, 0);
+    EXPECT_EQ(inBackup.photos, 3);
+    EXPECT_EQ(inBackup.favouriteFolders, 2);
+    EXPECT_EQ(read(backup), kept);
+
+    std::atomic<int> failed{0};
+    catalogue.replaceBackup([&](const QString&) { ++failed; });
+    catalogue.waitForCheck();
+    EXPECT_EQ(failed.load(), 0);
+    const std::optional<UserRows> copied = CountUserRows(backup);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->photos, 0);
+    EXPECT_EQ(copied->favouriteFolders, 2);
+    EXPECT_EQ(told.load(), 1);
+}
+
+// A catalogue file that is missing or empty has lost the user's rows; its backup copy is
+// offered when it holds any, restored whole, or set aside untouched.
+TEST_F(CatalogueSafetyTest, ALostCatalogueIsOfferedItsBackupWhichComesBackWhole)
+{
+    const QString source = path(QStringLiteral("origem.db"));
+    MakeCatalogue(source);
+    ASSERT_TRUE(RawExec(source, "INSERT INTO PastasPartilhadas (NomePartilha) VALUES ('Ana')"));
+    const QString full = path(QStringLiteral("cheia.bak"));
+    ASSERT_EQ(RefreshBackup(source, full).outcome, BackupRefresh::Outcome::Written);
+    const QString empty = path(QStringLiteral("vazia.db"));
+    MakeCatalogue(empty, 0);
+    ASSERT_TRUE(RawExec(empty, "DELETE FROM PastasFavoritas; DELETE FROM Favoritas;"
+                               "PRAGMA journal_mode = DELETE;"));
+    const QByteArray fullBytes = read(full);
+    const QByteArray emptyBytes = read(empty);
+    const auto makeFile = [this](const QString& file, const QByteArray& bytes) {
+        write(QDir(mDir.path()).relativeFilePath(file), bytes);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString& db)> make; // the catalogue as the start finds it
+        const QByteArray* backup;                    // null: none
+        bool offered;
+    } cases[] = {
+        {"missing", [](const QString&) {}, &fullBytes, true},
+        {"empty", [&](const QString& db) { makeFile(db, {}); }, &fullBytes, true},
+        {"empty with its pages in the journal",
+         [&](const QString& db) {
+             makeFile(db, {});
+             makeFile(db + QStringLiteral("-wal"), QByteArray(4096, 'x'));
+         },
+         &fullBytes, false},
+        {"missing, the backup holds nothing of the user", [](const QString&) {}, &emptyBytes,
+         false},
+        {"missing, no backup", [](const QString&) {}, nullptr, false},
+        {"sound", [&](const QString& db) { QFile::copy(source, db); }, &fullBytes, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString db = path(QStringLiteral("casa%1/vevez.db").arg(n++));
+        QDir().mkpath(QFileInfo(db).absolutePath());
+        c.make(db);
+        const QString backup = Catalogue::backupFileName(db);
+        if (c.backup)
+            makeFile(backup, *c.backup);
+        const std::optional<BackupOffer> offer = BackupOfLostCatalogue(db);
+        ASSERT_EQ(offer.has_value(), c.offered);
+        if (!offer)
+            continue;
+        EXPECT_EQ(offer->file, backup);
+        EXPECT_EQ(offer->rows.favouriteFolders, 2);
+        EXPECT_EQ(offer->rows.photos, 3);
+        EXPECT_EQ(offer->rows.contacts, 1);
+        EXPECT_EQ(UserRowsText(offer->rows),
+                  QStringLiteral("2 pastas de favoritas, 3 fotos favoritas e 1 contacto"));
+
+        // Set aside: the same bytes under a name of the copy's day.
+        const QString aside = BackupAsideName(backup);
+        EXPECT_EQ(aside, backup + QFileInfo(backup).lastModified().toString(
+                                      QStringLiteral(".yyyy-MM-dd")));
+        QString kept, error;
+        ASSERT_TRUE(SetBackupAside(backup, &kept, &error)) << error.toStdString();
+        EXPECT_EQ(kept, aside);
+        EXPECT_FALSE(QFile::exists(backup));
+        EXPECT_EQ(read(kept), fullBytes);
+        ASSERT_TRUE(QFile::rename(kept, backup));
+
+        // Restored: the catalogue opens with every row; the backup stays as it was.
+        ASSERT_TRUE(RestoreCatalogueBackup(db, backup, &error)) << error.toStdString();
+        EXPECT_EQ(read(backup), fullBytes);
+        Catalogue catalogue;
+        ASSERT_TRUE(catalogue.open(db, &error)) << error.toStdString();
+        const std::optional<UserRows> rows = CountUserRows(db);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->total(), 6);
+        EXPECT_EQ(RawValue(db, "SELECT count(*) FROM AuxThumb").toInt(), 300);
+    }
+}
+
+TEST(UserRowsText, NamesEachKindWithItsNumber)
+{
+    struct Case
+    {
+        UserRows rows;
+        const char* text;
+    } cases[] = {
+        {{}, "nenhuma favorita nem contacto"},
+        {{1, 0, 0, 0, 0, 0, 0}, "1 pasta de favoritas"},
+        {{0, 1, 2, 0, 0, 0, 0}, "1 foto favorita e 2 favoritas da Internet"},
+        {{0, 0, 0, 1, 12, 2, 1},
+         "1 pasta de músicas favoritas, 12 músicas favoritas, 2 contactos e 1 ficheiro recebido"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserRowsText(c.rows), QString::fromUtf8(c.text));
 }
 
 // A full disk is a full disk, not a damaged catalogue. Needs a small disk of its own:
