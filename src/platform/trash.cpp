@@ -65,9 +65,7 @@ QString reasonOf(int errorNumber)
 int makeFolders(const QString& folder)
 {
     const QByteArray name = native(folder);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(name.constData(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     if (errno != ENOENT)
@@ -89,9 +87,7 @@ bool deviceOf(const QString& path, dev_t* device)
 {
     QString probe = QDir::cleanPath(path);
     for (;;) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::stat(native(probe).constData(), &st) == 0) {
             *device = st.st_dev;
             return true;
@@ -110,9 +106,7 @@ QString topFolderOf(const QString& folder, dev_t device)
     QString top = folder;
     for (;;) {
         const QString up = QFileInfo(top).path();
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (up == top || ::stat(native(up).constData(), &st) != 0 || st.st_dev != device)
             return top;
         top = up;
@@ -125,9 +119,7 @@ QString topFolderOf(const QString& folder, dev_t device)
 QString ownFolder(const QString& folder)
 {
     const QByteArray name = native(folder);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(name.constData(), &st) != 0) {
         if (errno != ENOENT)
             return QStringLiteral("\"%1\" não pôde ser lida: %2").arg(folder, reasonOf(errno));
@@ -168,9 +160,7 @@ QString topFolderTrash(const QString& top, TrashFolder* trash)
 {
     const QString uid = QString::number(::getuid());
     const QString shared = joined(top, QStringLiteral(".Trash"));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     // A .Trash that is a link or not sticky could be anybody's: it is passed over.
     if (::lstat(native(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) != 0) {
@@ -262,10 +252,9 @@ bool MoveToTrash(const QString& path, QString* error, QString* trashedAs)
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString name = QFileInfo(absolute).fileName();
     const QString shown = QDir::toNativeSeparators(absolute);
-    struct stat self
-    {
-    };
+    struct stat self = {};
     const bool exists = !name.isEmpty() && ::lstat(native(absolute).constData(), &self) == 0;
+    const int missing = exists ? 0 : errno;
     const bool folder = exists && S_ISDIR(self.st_mode);
     const auto refuse = [&](const QString& reason) {
         qCWarning(lcPlatform) << "trash: not moved" << absolute << reason;
@@ -281,19 +270,17 @@ bool MoveToTrash(const QString& path, QString* error, QString* trashedAs)
         return refuse(QStringLiteral("não é um ficheiro nem uma pasta"));
     if (!exists) {
         if (error) {
-            *error = errno == ENOENT
+            *error = missing == ENOENT
                          ? QStringLiteral("\"%1\" já não existe.").arg(shown)
                          : QStringLiteral("Não foi possível enviar \"%1\" para a Reciclagem: %2.")
-                               .arg(shown, reasonOf(errno));
+                               .arg(shown, reasonOf(missing));
         }
         return false;
     }
 
     // Its real place: the folder without links, where the rename happens.
     const QString parent = QFileInfo(QFileInfo(absolute).path()).canonicalFilePath();
-    struct stat parentStat
-    {
-    };
+    struct stat parentStat = {};
     if (parent.isEmpty() || ::stat(native(parent).constData(), &parentStat) != 0)
         return refuse(QStringLiteral("a pasta onde se encontra não pôde ser lida"));
     const QString original = joined(parent, name);
@@ -346,9 +333,7 @@ bool MoveToTrash(const QString& path, QString* error, QString* trashedAs)
                               .arg(reasonOf(errno)));
         }
         const QString target = joined(filesFolder, entry);
-        struct stat taken
-        {
-        };
+        struct stat taken = {};
         if (::lstat(native(target).constData(), &taken) == 0) { // left over without its info
             ::close(fd);
             ::unlink(infoFile.constData());
