@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -347,12 +348,32 @@ protected:
     }
 
     // Takes the last free byte once the window has settled; nothing may have failed
-    // before.
+    // before. The start's backup copy of the catalogue must be done first: one cut short
+    // by the full disk would give its room back.
+    // A connection of the test's own stays open on the catalogue meanwhile: when the last
+    // one closes, the engine removes its journal files, and that room would come back too.
     void fill()
     {
+        mWindow->catalogue().waitForCheck();
         ASSERT_EQ(mShown, QStringList());
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kHolder);
+        holder.setDatabaseName(QDir(mHome).filePath(QLatin1String(kCatalogueFileName)));
+        ASSERT_TRUE(holder.open());
+        QSqlQuery read = RunQuery(holder, QStringLiteral("SELECT count(*) FROM AuxThumb"));
+        ASSERT_TRUE(read.next());
         mDisk.fill();
     }
+
+    void TearDown() override
+    {
+        MainWindowDetailsTest::TearDown();
+        if (QSqlDatabase::contains(kHolder)) {
+            QSqlDatabase::database(kHolder).close();
+            QSqlDatabase::removeDatabase(kHolder);
+        }
+    }
+
+    static constexpr QLatin1String kHolder{"full-home-holder"};
 
     // Every box says what could not be done and why, in Portuguese: never the engine's
     // own words as the message, never a bare reason.
@@ -395,16 +416,19 @@ TEST_F(FullHomeTest, AFavouriteThatCannotBeKeptSaysWhatFailedAndWhy)
 }
 
 // Choosing a folder writes it as the start folder; on a full disk the user learns that
-// the settings could not be kept, and why (not a bare "o disco está cheio.").
+// the settings could not be kept, and why (not a bare "o disco está cheio."). The folder
+// is empty, so that no index write fails at the same time (a write cut short can give
+// some room back).
 TEST_F(FullHomeTest, ChoosingAFolderOnAFullHomeDiskSaysWhatCouldNotBeKept)
 {
-    write(QStringLiteral("Outra/b.jpg"), FixtureBytes("Reagan.jpg"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Outra"))));
     fill();
     ASSERT_TRUE(mWindow->ShellTree->selectFolder(path(QStringLiteral("Outra"))));
     ASSERT_TRUE(WaitFor([&] {
         return !mWindow->mListing->isRunning() &&
                !mShown.filter(QStringLiteral("definições")).isEmpty();
-    })) << mShown.join(u'|').toStdString();
+    })) << mShown.join(u'|').toStdString()
+        << " free " << QStorageInfo(mHome).bytesAvailable();
     EXPECT_TRUE(mShown.filter(QStringLiteral("definições"))[0].startsWith(
         QStringLiteral("Não foi possível gravar as definições em \"VEVEZ.INI\":\no disco está "
                        "cheio.")));
