@@ -205,10 +205,9 @@ void TFMain::ShellTreeChange(const QString& given)
     // Listed before the tab changes, so that entering "Pastas" finds it shown already.
     ListFolder(folder);
     PagC->setCurrentWidget(TSPastas);
-    QString error;
-    if (!WriteSetting(mSettingsFile, QStringLiteral("Path"), QStringLiteral("BaseDir"), folder,
-                      &error))
-        ShowMessage(this, QMessageBox::Warning, error);
+    // A failed write is told by the settings watch (WatchSettingsWrites), which says what
+    // could not be kept and why; a box of its own here would only repeat the bare reason.
+    WriteSetting(mSettingsFile, QStringLiteral("Path"), QStringLiteral("BaseDir"), folder);
 }
 
 void TFMain::SetListingControls(bool listing)

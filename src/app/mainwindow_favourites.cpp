@@ -105,7 +105,7 @@ void Favoritas_Click(TFMain& main, int star)
         QString error;
         if (!AddPhotoToFavouriteFolder(db, star, QDir::toNativeSeparators(info.path()),
                                        info.fileName(), &error)) {
-            showError(main, QStringLiteral("Não foi possível adicionar \"%1\" às Favoritas.\n%2")
+            showError(main, QStringLiteral("Não foi possível adicionar \"%1\" às Favoritas:\n%2")
                                 .arg(info.fileName(), error));
             return;
         }
@@ -167,7 +167,7 @@ void ApagaFavoritaClick(TFMain& main)
     }
     SetHoverZoomActive(main, true);
     if (!ok)
-        showError(main, QStringLiteral("Não foi possível apagar as Favoritas.\n") + error);
+        showError(main, QStringLiteral("Não foi possível apagar as Favoritas:\n") + error);
     ShowFavouriteFolder(main);
     enableIfReady(main, main.btApagarFoto, main.IVThumb->thumbModel()->rowCount() > 0);
     main.mCurrentThumb = -1;

@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "messages.h"
 #include "platform/changenotifier.h"
+#include "platform/trash.h"
 
 #include <QAction>
 #include <QDir>
@@ -83,9 +84,8 @@ private:
 void Following::report(const QString& error)
 {
     if (!error.isEmpty())
-        ShowMessage(
-            &m, QMessageBox::Warning,
-            QStringLiteral("Não foi possível actualizar a base de dados.\n\n%1").arg(error));
+        ShowMessage(&m, QMessageBox::Warning,
+                    QStringLiteral("Não foi possível actualizar a base de dados:\n%1").arg(error));
 }
 
 bool Following::applyRenames()
@@ -413,11 +413,9 @@ void ShellTreeContextMenu(TFMain& main, const QPoint& pos)
             return;
         {
             const NotifierPause pause(main.ChangedFolder);
-            if (!QFile::moveToTrash(folder)) {
-                ShowMessage(&main, QMessageBox::Warning,
-                            QStringLiteral("Não foi possível enviar a pasta \"%1\" para a "
-                                           "Reciclagem.")
-                                .arg(QDir::toNativeSeparators(folder)));
+            QString why;
+            if (!platform::MoveToTrash(folder, &why)) {
+                ShowMessage(&main, QMessageBox::Warning, why);
                 return;
             }
             // Its photos are gone from the folders: so are their index rows. Their

@@ -264,7 +264,7 @@ void ApagarMusicClick(TFMain& main)
         names << panel->model()->row(row).name;
     QString error;
     if (!DeleteMusicFavourites(main.catalogue().database(), star, names, &error))
-        showError(main, QStringLiteral("Não foi possível apagar as Favoritas.\n") + error);
+        showError(main, QStringLiteral("Não foi possível apagar as Favoritas:\n") + error);
     listFavourites(main);
 }
 

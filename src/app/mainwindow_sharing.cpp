@@ -15,6 +15,7 @@
 #include "music/musiclist.h"
 #include "music/musicpanel.h"
 #include "platform/photorotation.h"
+#include "platform/trash.h"
 #include "sharing/contacts.h"
 #include "sharing/sharenames.h"
 #include "sharing/sharingmessages.h"
@@ -163,10 +164,16 @@ void DeleteReceivedMusic(TFMain& main)
     if (ShowMessage(&main, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
-    for (const QString& file : std::as_const(files))
-        QFile::moveToTrash(file);
+    QStringList refused;
+    for (const QString& file : std::as_const(files)) {
+        QString why;
+        if (!platform::MoveToTrash(file, &why))
+            refused << why;
+    }
     gShare->listedMusicContact = -1;
     ListReceivedMusic(main);
+    if (!refused.isEmpty())
+        ShowMessage(&main, QMessageBox::Warning, refused.join(u'\n'));
 }
 
 void ShowComment(TFMain& main)
@@ -296,9 +303,7 @@ void DeleteReceived(TFMain& main)
                              &error))
         ShowMessage(&main, QMessageBox::Critical, error);
     else if (!notTrashed.isEmpty())
-        ShowMessage(&main, QMessageBox::Warning,
-                    QStringLiteral("Não foi possível enviar para a reciclagem:\r") +
-                        notTrashed.join(u'\r'));
+        ShowMessage(&main, QMessageBox::Warning, notTrashed.join(u'\n'));
     ListReceived(main);
 }
 

@@ -238,10 +238,8 @@ void mnuMiniaturasClick(TFMain& main)
     // However the dialog is closed, the size the view shows is the one kept: it is
     // written before the view is listed again, so the listing takes it up.
     const int size = dialog.tbSize->value();
-    QString error;
-    if (!WriteSetting(ini, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"),
-                      QString::number(size), &error))
-        ShowMessage(&main, QMessageBox::Warning, error);
+    // A failed write is told once by the settings watch (WatchSettingsWrites).
+    WriteSetting(ini, QStringLiteral("Sizes"), QStringLiteral("Thumbnails"), QString::number(size));
     main.IVThumb->setThumbnailSize(size);
     if (main.IVThumbFExif)
         main.IVThumbFExif->setThumbnailSize(size);

@@ -455,11 +455,11 @@ void runIndexPass(const Catalogue* catalogue, const QString& folder,
             if (!rows.prepare(QStringLiteral("select path,file,time,size,aux,thumb "
                                              "from AuxThumb where path=?\n"
                                              "order by path,file"))) {
-                out.error = catalogueError(rows.lastError().text());
+                out.error = catalogueError(DatabaseFailureText(rows.lastError()));
             } else {
                 rows.addBindValue(folder);
                 if (!rows.exec())
-                    out.error = catalogueError(rows.lastError().text());
+                    out.error = catalogueError(DatabaseFailureText(rows.lastError()));
             }
             while (rows.isActive() && rows.next()) {
                 if (cancel.load())

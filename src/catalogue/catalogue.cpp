@@ -605,8 +605,10 @@ bool Exec(QSqlQuery& query, QString* error)
 {
     if (query.exec())
         return true;
+    // The engine's own words go to the log; the caller gets the reason in Portuguese.
+    qCWarning(lcCatalogue) << "statement failed" << query.lastQuery() << query.lastError().text();
     if (error)
-        *error = query.lastError().text();
+        *error = DatabaseFailureText(query.lastError());
     return false;
 }
 
@@ -616,7 +618,7 @@ bool Exec(const QSqlDatabase& db, const QString& sql, std::initializer_list<QVar
     QSqlQuery query(db);
     if (!query.prepare(sql)) {
         if (error)
-            *error = query.lastError().text();
+            *error = DatabaseFailureText(query.lastError());
         return false;
     }
     BindAll(query, values);
@@ -663,6 +665,8 @@ Transaction::Transaction(QSqlDatabase db) : mDb(std::move(db))
     // committed since its read.
     QSqlQuery begin(mDb);
     mActive = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!mActive)
+        mError = begin.lastError();
 }
 
 Transaction::~Transaction()
@@ -676,7 +680,59 @@ bool Transaction::commit()
     if (!mActive)
         return false;
     mActive = false;
-    return mDb.commit();
+    // A statement of our own rather than QSqlDatabase::commit(), whose error drops the
+    // engine's code (a full disk would read as any other failure).
+    QSqlQuery commit(mDb);
+    if (commit.exec(QStringLiteral("COMMIT")))
+        return true;
+    mError = commit.lastError();
+    qCWarning(lcCatalogue) << "commit failed" << mError.text();
+    // A busy or failed commit can leave the transaction open: it is given up, so the
+    // connection is ready for the next one (a ROLLBACK after the engine's own does no harm).
+    mDb.rollback();
+    return false;
+}
+
+QString Transaction::failureText() const
+{
+    return DatabaseFailureText(mError, mDb);
+}
+
+QString DatabaseFailureText(const QSqlError& error, const QSqlDatabase& db)
+{
+    const QString detail = error.text().trimmed();
+    if (!error.isValid())
+        return QStringLiteral("o catálogo não respondeu.");
+    // Qt's own refusals (no open connection, a driver missing) carry no engine code.
+    bool numbered = false;
+    const int code = error.nativeErrorCode().toInt(&numbered) & 0xff;
+    switch (numbered ? code : SQLITE_ERROR) {
+    case SQLITE_FULL:
+        return QStringLiteral("o disco está cheio.");
+    case SQLITE_IOERR:
+        if (db.isValid() && lowOnSpace(db.databaseName()))
+            return QStringLiteral("o disco está cheio.");
+        return QStringLiteral("erro de leitura ou escrita no disco.");
+    case SQLITE_READONLY:
+        return QStringLiteral("o catálogo só pode ser lido (disco protegido contra escrita ou "
+                              "sem permissão).");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("não há permissão para alterar o catálogo.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("o catálogo está ocupado por outra operação; tente de novo daqui "
+                              "a pouco.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("o catálogo está danificado.");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("o ficheiro do catálogo não pôde ser aberto.");
+    case SQLITE_NOMEM:
+        return QStringLiteral("falta memória.");
+    default:
+        return QStringLiteral("erro do catálogo (%1).").arg(detail);
+    }
 }
 
 QString FileTimeText(const QDateTime& time)

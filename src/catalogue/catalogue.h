@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -235,6 +236,14 @@ std::array<QVariant, 3> InsideFolderValues(const QString& folder);
 // Binds each value in turn to the prepared query.
 void BindAll(QSqlQuery& query, std::initializer_list<QVariant> values);
 
+// Why a statement failed, as a Portuguese reason in lower case that follows a caller's
+// "Não foi possível ...:" ("o disco está cheio.", "o catálogo está danificado.", ...):
+// never the engine's own English text as the message. The engine's words are added in
+// brackets only when the cause is none of those the user can act on. With the
+// connection given, an I/O error on a disk with no room left is told as a full disk
+// (that is how a full disk shows itself on the journal's shared memory).
+QString DatabaseFailureText(const QSqlError& error, const QSqlDatabase& db = {});
+
 // Groups many writes into one commit; rolls back unless commit() was called.
 class Transaction
 {
@@ -244,10 +253,14 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     bool commit();
+    // After a failed commit (or a start that was refused): the reason, as
+    // DatabaseFailureText gives it.
+    QString failureText() const;
 
 private:
     QSqlDatabase mDb;
     bool mActive = false;
+    QSqlError mError;
 };
 
 // The form file times take in AuxThumb.time (UTC, milliseconds).

@@ -32,7 +32,7 @@ QList<MissingLink> FindMissingLinks(const QSqlDatabase& db, RepairPass pass, QSt
     if (!query.exec(
             QStringLiteral("SELECT path, file FROM %1 ORDER BY rowid").arg(tableOf(pass)))) {
         if (error)
-            *error = query.lastError().text();
+            *error = DatabaseFailureText(query.lastError());
         return missing;
     }
     while (query.next()) {
@@ -123,7 +123,7 @@ bool ApplyLinkRepair(const QSqlDatabase& db, RepairPass pass, const QList<Missin
         !drop.prepare(
             QStringLiteral("DELETE FROM %1 WHERE path = ? AND file = ?").arg(tableOf(pass)))) {
         if (error)
-            *error = move.lastError().text();
+            *error = DatabaseFailureText(move.lastError());
         return false;
     }
     QList<const MissingLink*> notFound;
@@ -150,7 +150,7 @@ bool ApplyLinkRepair(const QSqlDatabase& db, RepairPass pass, const QList<Missin
     }
     if (!transaction.commit()) {
         if (error)
-            *error = db.lastError().text();
+            *error = transaction.failureText();
         return false;
     }
     if (result)

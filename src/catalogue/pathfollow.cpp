@@ -24,7 +24,7 @@ bool run(QSqlQuery& query, const QString& sql, const QList<QVariant>& values, QS
 {
     if (!query.prepare(sql)) {
         if (error)
-            *error = query.lastError().text();
+            *error = DatabaseFailureText(query.lastError());
         return false;
     }
     for (const QVariant& value : values)
@@ -126,7 +126,7 @@ bool ApplyItemChangesToCatalogue(const QSqlDatabase& db, const QList<ItemChange>
             "UPDATE OR REPLACE AuxThumb SET path = ?, file = ? WHERE path = ? AND file = ?"));
     if (!prepared) {
         if (error)
-            *error = deleteFav.lastError().text();
+            *error = DatabaseFailureText(deleteFav.lastError());
         return false;
     }
     for (const ItemChange& change : changes) {
@@ -168,7 +168,7 @@ bool FolderRenameQueue::apply(const QSqlDatabase& db, QString* error)
             return false;
     if (!transaction.commit()) {
         if (error)
-            *error = db.lastError().text();
+            *error = transaction.failureText();
         return false;
     }
     mRenames.clear();

@@ -128,7 +128,7 @@ bool IndexWriter::flush()
     }
     if (!transaction.commit()) {
         mFailed += written + replaced;
-        mError = mDb.lastError().text();
+        mError = transaction.failureText();
         qCWarning(lcCatalogue) << "index batch not committed" << mError;
         return false;
     }
@@ -144,7 +144,7 @@ IndexWriter::Replacement IndexWriter::replace(const IndexEntry& entry, QString* 
     // undone together, whatever happens to the other rows of the batch.
     QSqlQuery savepoint(mDb);
     if (!savepoint.exec(QStringLiteral("SAVEPOINT replace_row"))) {
-        *error = savepoint.lastError().text();
+        *error = DatabaseFailureText(savepoint.lastError());
         return Replacement::Failed;
     }
     const auto undo = [&] {
@@ -169,7 +169,7 @@ IndexWriter::Replacement IndexWriter::replace(const IndexEntry& entry, QString* 
     }
     QSqlQuery release(mDb);
     if (!release.exec(QStringLiteral("RELEASE replace_row"))) {
-        *error = release.lastError().text();
+        *error = DatabaseFailureText(release.lastError());
         undo();
         return Replacement::Failed;
     }

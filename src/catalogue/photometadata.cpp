@@ -317,7 +317,7 @@ bool AddIndexRow(const QSqlDatabase& db, const QString& folder, const QString& f
     QSqlQuery query(db);
     if (!query.prepare(sql)) {
         if (error)
-            *error = query.lastError().text();
+            *error = DatabaseFailureText(query.lastError());
         return false;
     }
     for (const QVariant& value : values)

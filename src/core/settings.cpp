@@ -7,6 +7,8 @@
 #include <QStringConverter>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vevez {
@@ -84,18 +86,80 @@ bool validName(const QString& section, const QString& key, QString* error)
     return false;
 }
 
-QString decode(const QByteArray& bytes)
+// One line of the file as it was read: its bytes and its own line end are kept, so that
+// a write changes only the lines it means to.
+struct RawLine
+{
+    QByteArray bytes; // without the line end
+    QByteArray end;   // "\r\n", "\n", "\r", or empty for a last line without one
+    QString text;
+};
+
+using RawFile = std::vector<RawLine>;
+
+// The encoding is decided line by line: a file written as UTF-8 by this program may hold
+// a line typed on a Windows machine, and one such byte must not turn every accented
+// folder name of the file into "Ã§". Windows-1252 is a superset of Latin-1 for every
+// letter we care about.
+QString decodeLine(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    // Not UTF-8: the file was written by an older program or by hand on a Windows
-    // machine. Windows-1252 is a superset of Latin-1 for every letter we care about.
     QStringDecoder cp1252("windows-1252");
     if (cp1252.isValid())
         return cp1252(bytes);
     return QString::fromLatin1(bytes);
+}
+
+// CR, LF and CR LF all end a line (old Mac editors wrote CR alone).
+RawFile splitLines(const QByteArray& bytes)
+{
+    RawFile lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        const qsizetype endLength =
+            c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+        const QByteArray line = bytes.mid(start, i - start);
+        lines.push_back({line, bytes.mid(i, endLength), decodeLine(line)});
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < bytes.size()) {
+        const QByteArray line = bytes.mid(start);
+        lines.push_back({line, {}, decodeLine(line)});
+    }
+    return lines;
+}
+
+QByteArray joinLines(const RawFile& lines)
+{
+    QByteArray bytes;
+    for (const RawLine& line : lines)
+        bytes += line.bytes + line.end;
+    return bytes;
+}
+
+// The line end new lines take: the one most lines of the file use (CR LF on a tie, and
+// in a new file, as the program has always written).
+QByteArray dominantEnd(const RawFile& lines)
+{
+    const QByteArray kinds[] = {"\r\n", "\n", "\r"};
+    QByteArray best = kinds[0];
+    qsizetype bestCount = 0;
+    for (const QByteArray& kind : kinds) {
+        const auto count = std::count_if(lines.begin(), lines.end(),
+                                         [&](const RawLine& line) { return line.end == kind; });
+        if (count > bestCount) {
+            best = kind;
+            bestCount = count;
+        }
+    }
+    return best;
 }
 
 bool isSectionHeader(const QString& line)
@@ -103,22 +167,77 @@ bool isSectionHeader(const QString& line)
     return line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']');
 }
 
-// Parses the text into sections; lines before the first section are dropped.
-IniFile parse(const QString& text)
+// Empty lines and the end-of-file mark hold nothing.
+bool holdsNothing(const QString& line)
+{
+    return line.isEmpty() || line == QString(kEndOfFileMark);
+}
+
+// The lines of the first section of that name, header included: [first, end).
+struct SectionRange
+{
+    size_t first = 0;
+    size_t end = 0;
+    bool found = false;
+};
+
+SectionRange findSection(const RawFile& lines, const QString& name)
+{
+    SectionRange range;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!isSectionHeader(lines[i].text))
+            continue;
+        if (range.found) {
+            range.end = i;
+            return range;
+        }
+        if (QStringView(lines[i].text)
+                .mid(1, lines[i].text.size() - 2)
+                .compare(name, Qt::CaseInsensitive) == 0) {
+            range = {i, lines.size(), true};
+        }
+    }
+    return range;
+}
+
+// The first line of the range whose text before its first "=" is the key.
+std::optional<size_t> findKey(const RawFile& lines, const SectionRange& range, const QString& key)
+{
+    for (size_t i = range.first + 1; i < range.end; ++i) {
+        const qsizetype eq = lines[i].text.indexOf(u'=');
+        if (eq >= 0 && QStringView(lines[i].text).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Inserts new lines (UTF-8, with the file's usual line end) before position; the line
+// before them gets a line end if it was the file's last line without one.
+void insertLines(RawFile& lines, size_t position, const QStringList& texts)
+{
+    const QByteArray end = dominantEnd(lines);
+    if (position > 0 && lines[position - 1].end.isEmpty())
+        lines[position - 1].end = end;
+    RawFile added;
+    for (const QString& text : texts)
+        added.push_back({text.toUtf8(), end, text});
+    lines.insert(lines.begin() + qsizetype(position), added.begin(), added.end());
+}
+
+// Parses the lines into sections, the way documents read them; lines before the first
+// section, empty lines and the end-of-file mark are dropped.
+IniFile sectionsOf(const RawFile& lines)
 {
     IniFile ini;
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty() || line == QString(kEndOfFileMark))
+    for (const RawLine& raw : lines) {
+        if (holdsNothing(raw.text))
             continue;
-        if (isSectionHeader(line)) {
-            ini.push_back({line.mid(1, line.size() - 2), {}});
+        if (isSectionHeader(raw.text)) {
+            ini.push_back({raw.text.mid(1, raw.text.size() - 2), {}});
             continue;
         }
         if (!ini.empty())
-            ini.back().lines.append(line);
+            ini.back().lines.append(raw.text);
     }
     return ini;
 }
@@ -139,9 +258,9 @@ QByteArray serialise(const IniFile& ini)
 
 // Reads the file; an absent file is an empty one. Returns false only when a file
 // that exists cannot be read.
-bool load(const QString& fileName, IniFile* ini, QString* error)
+bool load(const QString& fileName, RawFile* lines, QString* error)
 {
-    ini->clear();
+    lines->clear();
     QFile file(fileName);
     if (!file.exists())
         return true;
@@ -150,7 +269,7 @@ bool load(const QString& fileName, IniFile* ini, QString* error)
             *error = QStringLiteral("o ficheiro não pôde ser lido (%1).").arg(file.errorString());
         return false;
     }
-    *ini = parse(decode(file.readAll()));
+    *lines = splitLines(file.readAll());
     return true;
 }
 
@@ -172,48 +291,31 @@ bool reportFailure(const QString& file, const QString& why, QString* error)
     return false;
 }
 
-bool save(const QString& fileName, const IniFile& ini, QString* error)
+bool saveBytes(const QString& fileName, const QByteArray& bytes, QString* error)
 {
     QString why;
-    return WriteFileDurably(fileName, serialise(ini), &why) || reportFailure(fileName, why, error);
+    return WriteFileDurably(fileName, bytes, &why) || reportFailure(fileName, why, error);
 }
 
-Section* findSection(IniFile& ini, const QString& name)
+bool save(const QString& fileName, const IniFile& ini, QString* error)
 {
-    for (Section& section : ini) {
-        if (section.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &section;
-    }
-    return nullptr;
-}
-
-// Index of the first line whose text before its first "=" is the key, or -1.
-qsizetype findKey(const QStringList& lines, const QString& key)
-{
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qsizetype eq = lines[i].indexOf(u'=');
-        if (eq < 0)
-            continue;
-        if (QStringView(lines[i]).left(eq).compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return saveBytes(fileName, serialise(ini), error);
 }
 
 } // namespace
 
 QString ReadSetting(const QString& file, const QString& section, const QString& key)
 {
-    IniFile ini;
-    if (!load(file, &ini, nullptr))
+    RawFile lines;
+    if (!load(file, &lines, nullptr))
         return {};
-    const Section* found = findSection(ini, section);
-    if (!found)
+    const SectionRange range = findSection(lines, section);
+    if (!range.found)
         return {};
-    const qsizetype row = findKey(found->lines, key);
-    if (row < 0)
+    const std::optional<size_t> row = findKey(lines, range, key);
+    if (!row)
         return {};
-    const QString& line = found->lines[row];
+    const QString& line = lines[*row].text;
     return decodeValue(line.mid(line.indexOf(u'=') + 1));
 }
 
@@ -222,40 +324,64 @@ bool WriteSetting(const QString& file, const QString& section, const QString& ke
 {
     if (!validName(section, key, error))
         return false;
-    IniFile ini;
+    RawFile lines;
     QString why;
-    if (!load(file, &ini, &why))
+    if (!load(file, &lines, &why))
         return reportFailure(file, why, error);
-    Section* target = findSection(ini, section);
-    if (!target) {
-        ini.push_back({section, {}});
-        target = &ini.back();
-    }
-    const QString line = key + u'=' + encodeValue(value);
-    const qsizetype row = findKey(target->lines, key);
-    if (row >= 0) {
-        if (target->lines[row] == line)
+    const QString text = key + u'=' + encodeValue(value);
+    const SectionRange range = findSection(lines, section);
+    if (!range.found) {
+        // A new section at the end (before a closing end-of-file mark), set apart by a
+        // blank line as the program writes them.
+        size_t position = lines.size();
+        while (position > 0 && lines[position - 1].text == QString(kEndOfFileMark))
+            --position;
+        QStringList added;
+        if (position > 0 && !lines[position - 1].text.isEmpty())
+            added << QString();
+        added << u'[' + section + u']' << text << QString();
+        insertLines(lines, position, added);
+    } else if (const std::optional<size_t> row = findKey(lines, range, key)) {
+        if (lines[*row].text == text)
             return true;
-        target->lines[row] = line;
+        // Only this line changes; it keeps its own line end.
+        lines[*row].text = text;
+        lines[*row].bytes = text.toUtf8();
     } else {
-        target->lines.append(line);
+        // After the section's last line that holds something, before its blank lines.
+        size_t position = range.first + 1;
+        for (size_t i = range.first + 1; i < range.end; ++i) {
+            if (!holdsNothing(lines[i].text))
+                position = i + 1;
+        }
+        insertLines(lines, position, {text});
     }
-    return save(file, ini, error);
+    return saveBytes(file, joinLines(lines), error);
 }
 
 bool ClearSettingsSection(const QString& file, const QString& section, QString* error)
 {
     if (!validName(section, {}, error))
         return false;
-    IniFile ini;
+    RawFile lines;
     QString why;
-    if (!load(file, &ini, &why))
+    if (!load(file, &lines, &why))
         return reportFailure(file, why, error);
-    if (Section* found = findSection(ini, section))
-        found->lines.clear();
-    else
-        ini.push_back({section, {}});
-    return save(file, ini, error);
+    // Every section of the name goes, so that no later one of the same name shows its
+    // keys in its place; an end-of-file mark inside stays where it was.
+    bool changed = false;
+    for (SectionRange range = findSection(lines, section); range.found;
+         range = findSection(lines, section)) {
+        RawFile kept(lines.begin(), lines.begin() + qsizetype(range.first));
+        for (size_t i = range.first; i < range.end; ++i) {
+            if (lines[i].text == QString(kEndOfFileMark))
+                kept.push_back(lines[i]);
+        }
+        kept.insert(kept.end(), lines.begin() + qsizetype(range.end), lines.end());
+        lines = std::move(kept);
+        changed = true;
+    }
+    return !changed || saveBytes(file, joinLines(lines), error);
 }
 
 void SetSettingsWriteFailureHandler(SettingsWriteFailureHandler handler)
@@ -289,10 +415,10 @@ bool IniDocument::load(const QString& file, QString* error)
 {
     mSections.clear();
     mLookup.clear();
-    IniFile ini;
-    if (!vevez::load(file, &ini, error))
+    RawFile lines;
+    if (!vevez::load(file, &lines, error))
         return false;
-    for (const auto& section : ini) {
+    for (const auto& section : sectionsOf(lines)) {
         for (const QString& line : section.lines) {
             const qsizetype eq = line.indexOf(u'=');
             if (eq < 0)

@@ -15,9 +15,15 @@
 // Sections and keys are matched without regard to case; a value is everything after
 // the first "=" of its line, unchanged, except that a value holding a line break is
 // stored escaped on its one line (see settings.cpp) and reads back as written. A key or
-// section name that could not be read back (a line break, "=" in a key) is refused. Files are
-// written as UTF-8; a file that is not valid UTF-8 (older files, hand edits) is read as
-// Windows-1252.
+// section name that could not be read back (a line break, "=" in a key) is refused.
+//
+// Lines may end in CR LF, LF or CR alone (files from old Mac editors). Each line is read
+// as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise (older files, hand edits
+// on Windows), so one stray byte does not change how the other lines read. A write
+// changes only the line it sets, or adds lines: every other line (unknown keys,
+// comments, blank lines, even text before the first section) keeps its bytes and its
+// own line end. A changed or added line is written in UTF-8 and ends as most lines of
+// the file do (CR LF in a new file, or on a tie).
 
 namespace vevez {
 
@@ -31,8 +37,9 @@ QString ReadSetting(const QString& file, const QString& section, const QString& 
 bool WriteSetting(const QString& file, const QString& section, const QString& key,
                   const QString& value, QString* error = nullptr);
 
-// Empties the section (creating it when missing) and rewrites the file. An empty
-// section is not written, so its header appears again only once a key is added.
+// Removes the section, its header and every line in it (every section of that name, so
+// none shows its keys in its place); its header appears again once a key is added. A
+// file without the section is not touched.
 bool ClearSettingsSection(const QString& file, const QString& section, QString* error = nullptr);
 
 // Called whenever WriteSetting or ClearSettingsSection fails, with the file and the
@@ -70,7 +77,8 @@ public:
     // Adds "key=value" at the end of the section, which is created at the end of the
     // document when missing. Keys are not checked for repeats: the writer decides.
     void append(const QString& section, const QString& key, const QString& value);
-    // Writes the document through a temporary file and a rename, as UTF-8.
+    // Writes the whole document through a temporary file and a rename, as UTF-8 with
+    // CR LF line ends (a document is always written whole).
     bool save(const QString& file, QString* error = nullptr) const;
 
 private:

@@ -518,7 +518,7 @@ void TFEditPhotos::Favoritas_Click(int star)
     QString error;
     if (!mServices.viewer.addFavourite(star, QDir::toNativeSeparators(info.absolutePath()),
                                        info.fileName(), &error))
-        reportError(QStringLiteral("Não foi possível adicionar a foto às Favoritas.\n") + error);
+        reportError(QStringLiteral("Não foi possível adicionar a foto às Favoritas:\n") + error);
 }
 
 void TFEditPhotos::mnuFull_RAWClick()

@@ -103,7 +103,7 @@ int MarkChangedInternetFavourites(const QSqlDatabase& db, QString* error)
     if (!query.exec(QStringLiteral("UPDATE FavoritasNet SET lastsize = actualsize, changed = 1 "
                                    "WHERE lastsize IS NOT actualsize AND actualsize <> 0"))) {
         if (error)
-            *error = query.lastError().text();
+            *error = DatabaseFailureText(query.lastError());
         return -1;
     }
     return query.numRowsAffected();

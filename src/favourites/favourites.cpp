@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/utils.h"
 #include "platform/imagereader.h"
+#include "platform/trash.h"
 
 #include <QBuffer>
 #include <QCollator>
@@ -32,7 +33,7 @@ bool execPrepared(QSqlQuery& query, QString* error)
 {
     if (query.exec())
         return true;
-    setError(error, query.lastError().text());
+    setError(error, DatabaseFailureText(query.lastError()));
     return false;
 }
 
@@ -55,7 +56,7 @@ bool deleteEach(const QSqlDatabase& db, const QString& sql, const QList<QVariant
     Transaction transaction(db);
     QSqlQuery query(db);
     if (!query.prepare(sql)) {
-        setError(error, query.lastError().text());
+        setError(error, DatabaseFailureText(query.lastError()));
         return false;
     }
     for (const QVariantList& row : rows) {
@@ -65,7 +66,7 @@ bool deleteEach(const QSqlDatabase& db, const QString& sql, const QList<QVariant
             return false;
     }
     if (!transaction.commit()) {
-        setError(error, db.lastError().text());
+        setError(error, transaction.failureText());
         return false;
     }
     return true;
@@ -83,7 +84,7 @@ QList<FavouriteFolder> ListFavouriteFolders(const QSqlDatabase& db, FavouriteKin
                                               "ORDER BY NomeFavoritas, StarNumber"),
                                {static_cast<int>(kind)});
     if (query.lastError().isValid()) {
-        setError(error, query.lastError().text());
+        setError(error, DatabaseFailureText(query.lastError()));
         return folders;
     }
     while (query.next())
@@ -161,7 +162,7 @@ bool DeleteFavouriteFolder(const QSqlDatabase& db, int star, QString* error)
     QSqlQuery kindQuery = RunQuery(
         db, QStringLiteral("SELECT local FROM PastasFavoritas WHERE StarNumber = ?"), {star});
     if (kindQuery.lastError().isValid()) {
-        setError(error, kindQuery.lastError().text());
+        setError(error, DatabaseFailureText(kindQuery.lastError()));
         return false;
     }
     if (!kindQuery.next())
@@ -175,7 +176,7 @@ bool DeleteFavouriteFolder(const QSqlDatabase& db, int star, QString* error)
               error))
         return false;
     if (!transaction.commit()) {
-        setError(error, db.lastError().text());
+        setError(error, transaction.failureText());
         return false;
     }
     return true;
@@ -195,7 +196,7 @@ QList<PhotoFavourite> ListPhotoFavourites(const QSqlDatabase& db, int star, QStr
                                 "ORDER BY stars, path, file"),
                  {star});
     if (query.lastError().isValid()) {
-        setError(error, query.lastError().text());
+        setError(error, DatabaseFailureText(query.lastError()));
         return list;
     }
     while (query.next())
@@ -230,7 +231,7 @@ QList<InternetFavourite> ListInternetFavourites(const QSqlDatabase& db, int star
                                 "WHERE stars = ? ORDER BY stars, Descricao"),
                  {star});
     if (query.lastError().isValid()) {
-        setError(error, query.lastError().text());
+        setError(error, DatabaseFailureText(query.lastError()));
         return list;
     }
     while (query.next())
@@ -329,7 +330,7 @@ bool AddPhotoToFavouriteFolder(const QSqlDatabase& db, int star, const QString& 
     if (!execPrepared(insert, error))
         return false;
     if (!transaction.commit()) {
-        setError(error, db.lastError().text());
+        setError(error, transaction.failureText());
         return false;
     }
     return true;
@@ -372,49 +373,50 @@ bool DeleteReceivedFiles(const QSqlDatabase& db, int user, const QString& shared
 {
     if (user < 0)
         return true;
-    QStringList diskNames;
-    {
-        Transaction transaction(db);
-        for (const QString& file : files) {
-            QSqlQuery ext = RunQuery(db,
-                                     QStringLiteral("SELECT extension FROM FavoritasPart WHERE "
-                                                    "user = ? AND file = ? AND received = 1"),
-                                     {user, file});
-            if (ext.lastError().isValid()) {
-                setError(error, ext.lastError().text());
-                return false;
-            }
-            diskNames.append(
-                ReceivedDiskName(file, ext.next() ? ext.value(0).toString() : QString()));
-            ext.finish();
-            if (!Exec(db,
-                      QStringLiteral("DELETE FROM FavoritasPart WHERE user = ? AND file = ? AND "
-                                     "received = 1"),
-                      {user, file}, error))
-                return false;
-        }
-        if (!transaction.commit()) {
-            setError(error, db.lastError().text());
-            return false;
-        }
-    }
-    // Files go only once their rows are gone, so a refused statement never leaves a row
-    // pointing at a file in the trash.
     // Names inside the shared folders match without regard to case ("IMG_1.JPG" is
     // recorded for the received "IMG_1.jpg").
     const QStringList present = QDir(sharedFolder).entryList(QDir::Files);
-    for (const QString& name : diskNames) {
-        QString onDisk = name;
+    const auto onDisk = [&](const QString& name) -> QString {
+        if (QFileInfo::exists(WithTrailingBackslash(sharedFolder) + name))
+            return WithTrailingBackslash(sharedFolder) + name;
         for (const QString& entry : present) {
-            if (entry.compare(name, Qt::CaseInsensitive) == 0 &&
-                !QFileInfo::exists(WithTrailingBackslash(sharedFolder) + name)) {
-                onDisk = entry;
-                break;
-            }
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                return WithTrailingBackslash(sharedFolder) + entry;
         }
-        const QString file = WithTrailingBackslash(sharedFolder) + onDisk;
-        if (QFileInfo::exists(file) && !QFile::moveToTrash(file) && notTrashed)
-            notTrashed->append(file);
+        return QString();
+    };
+    // The files go first and a row only once its file is gone: a file the trash refuses
+    // keeps its row, so it stays in the list instead of lying unseen in the folder.
+    QStringList gone;
+    for (const QString& file : files) {
+        QSqlQuery ext = RunQuery(db,
+                                 QStringLiteral("SELECT extension FROM FavoritasPart WHERE "
+                                                "user = ? AND file = ? AND received = 1"),
+                                 {user, file});
+        if (ext.lastError().isValid()) {
+            setError(error, DatabaseFailureText(ext.lastError()));
+            return false;
+        }
+        const QString disk =
+            onDisk(ReceivedDiskName(file, ext.next() ? ext.value(0).toString() : QString()));
+        ext.finish();
+        QString why;
+        if (disk.isEmpty() || platform::MoveToTrash(disk, &why))
+            gone.append(file);
+        else if (notTrashed)
+            notTrashed->append(why);
+    }
+    Transaction transaction(db);
+    for (const QString& file : std::as_const(gone)) {
+        if (!Exec(db,
+                  QStringLiteral("DELETE FROM FavoritasPart WHERE user = ? AND file = ? AND "
+                                 "received = 1"),
+                  {user, file}, error))
+            return false;
+    }
+    if (!transaction.commit()) {
+        setError(error, transaction.failureText());
+        return false;
     }
     return true;
 }

@@ -128,10 +128,11 @@ bool DeleteInternetFavourites(const QSqlDatabase& db, int star, const QStringLis
 bool DeleteMusicFavourites(const QSqlDatabase& db, int star, const QStringList& files,
                            QString* error = nullptr);
 
-// Received files of a contact: the rows (received only) go, then each file that still
-// exists in the contact's shared folder (its disk name: ReceivedDiskName) is moved to the
-// trash. Returns false when the catalogue refused; *notTrashed lists the files that exist
-// but could not be moved.
+// Received files of a contact: each file that still exists in the contact's shared
+// folder (its disk name: ReceivedDiskName) is moved to the trash, then the rows
+// (received only) of the files that are gone are deleted. Returns false when the
+// catalogue refused; *notTrashed gets, for every file that exists but could not be moved
+// (and keeps its row), the sentence that says why.
 bool DeleteReceivedFiles(const QSqlDatabase& db, int user, const QString& sharedFolder,
                          const QStringList& files, QStringList* notTrashed = nullptr,
                          QString* error = nullptr);

@@ -236,7 +236,7 @@ void TFFav::deleteCurrent()
         return;
     QString error;
     if (!DeleteFavouriteFolder(mDb, star, &error))
-        mReport(QStringLiteral("Não foi possível apagar a pasta de Favoritas.\n") + error);
+        mReport(QStringLiteral("Não foi possível apagar a pasta de Favoritas:\n") + error);
     reload();
 }
 

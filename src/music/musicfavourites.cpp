@@ -1,6 +1,7 @@
 #include "musicfavourites.h"
 
 #include "catalogue/catalogue.h"
+#include "platform/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ QList<FavouriteFolder> ListMusicFavouriteFolders(const QSqlDatabase& db, QString
                                               "PastasFavoritasMusic ORDER BY NomeFavoritas, "
                                               "StarNumber"));
     if (q.lastError().isValid()) {
-        setError(error, q.lastError().text());
+        setError(error, DatabaseFailureText(q.lastError()));
         return folders;
     }
     while (q.next())
@@ -78,7 +79,7 @@ int AddMusicFavouriteFolder(const QSqlDatabase& db, const QString& name, QString
     QSqlQuery q = RunQuery(
         db, QStringLiteral("INSERT INTO PastasFavoritasMusic (NomeFavoritas) VALUES (?)"), {clean});
     if (q.lastError().isValid()) {
-        setError(error, q.lastError().text());
+        setError(error, DatabaseFailureText(q.lastError()));
         return -1;
     }
     return q.lastInsertId().toInt();
@@ -106,7 +107,7 @@ bool DeleteMusicFavouriteFolder(const QSqlDatabase& db, int star, QString* error
               error))
         return false;
     if (!transaction.commit()) {
-        setError(error, db.lastError().text());
+        setError(error, transaction.failureText());
         return false;
     }
     return true;
@@ -120,7 +121,7 @@ QList<MusicRow> ListMusicFavourites(const QSqlDatabase& db, int star, QString* e
                                           "stars = ? ORDER BY stars, path, file"),
                            {star});
     if (q.lastError().isValid()) {
-        setError(error, q.lastError().text());
+        setError(error, DatabaseFailureText(q.lastError()));
         return rows;
     }
     while (q.next()) {
@@ -154,7 +155,7 @@ int AddMusicFavourites(const QSqlDatabase& db, int star, const QString& folder,
                                                   "AND path = ? AND file = ?"),
                                    {star, path, name});
         if (found.lastError().isValid()) {
-            setError(error, found.lastError().text());
+            setError(error, DatabaseFailureText(found.lastError()));
             return -1;
         }
         if (found.next())
@@ -167,7 +168,7 @@ int AddMusicFavourites(const QSqlDatabase& db, int star, const QString& folder,
         ++added;
     }
     if (!transaction.commit()) {
-        setError(error, db.lastError().text());
+        setError(error, transaction.failureText());
         return -1;
     }
     return added;
@@ -184,9 +185,9 @@ MusicTrashReport TrashMusicFiles(const QSqlDatabase& db, const QStringList& file
         const QFileInfo info(file);
         if (!info.isFile())
             continue;
-        if (!QFile::moveToTrash(file)) {
-            report.errors << QStringLiteral("Não foi possível enviar \"%1\" para a Reciclagem.")
-                                 .arg(info.fileName());
+        QString why;
+        if (!platform::MoveToTrash(file, &why)) {
+            report.errors << why;
             continue;
         }
         ++report.trashed;
@@ -194,7 +195,9 @@ MusicTrashReport TrashMusicFiles(const QSqlDatabase& db, const QStringList& file
         if (!Exec(db, QStringLiteral("DELETE FROM FavoritasMusic WHERE path = ? AND file = ?"),
                   {entryFolder(QDir::toNativeSeparators(info.absolutePath())), info.fileName()},
                   &error))
-            report.errors << error;
+            report.errors << QStringLiteral("\"%1\" foi para a Reciclagem, mas não foi possível "
+                                            "retirá-lo das Músicas Favoritas: %2")
+                                 .arg(info.fileName(), error);
     }
     return report;
 }

@@ -207,7 +207,7 @@ void TFFavMusic::deleteCurrent()
         return;
     QString error;
     if (!DeleteMusicFavouriteFolder(mDb, star, &error))
-        mReport(QStringLiteral("Não foi possível apagar a pasta de Músicas Favoritas.\n") + error);
+        mReport(QStringLiteral("Não foi possível apagar a pasta de Músicas Favoritas:\n") + error);
     reload();
 }
 

@@ -1,5 +1,6 @@
 #include "chronology.h"
 
+#include "catalogue/catalogue.h"
 #include "core/utils.h"
 
 #include <QSqlError>
@@ -20,7 +21,7 @@ QString dayText(const QDate& date)
 void reportError(const QSqlQuery& query, QString* error)
 {
     if (error)
-        *error = query.lastError().text();
+        *error = DatabaseFailureText(query.lastError());
 }
 
 } // namespace

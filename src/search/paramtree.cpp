@@ -109,7 +109,7 @@ bool LoadParameterGroups(const QSqlDatabase& db, ParameterGroups* groups, QStrin
         query.setForwardOnly(true);
         if (!query.exec(statementOf(d).arg(group.column))) {
             if (error)
-                *error = query.lastError().text();
+                *error = DatabaseFailureText(query.lastError());
             return false;
         }
         QHash<QString, int> exposureNode;
@@ -213,14 +213,14 @@ bool runCondition(QSqlQuery* query, const QString& sql, const SqlCondition& cond
     if (condition.sql.isEmpty() || !query->prepare(sql)) {
         if (error)
             *error = condition.sql.isEmpty() ? QStringLiteral("condição vazia")
-                                             : query->lastError().text();
+                                             : DatabaseFailureText(query->lastError());
         return false;
     }
     for (int i = 0; i < condition.values.size(); ++i)
         query->bindValue(i, condition.values[i]);
     if (!query->exec()) {
         if (error)
-            *error = query->lastError().text();
+            *error = DatabaseFailureText(query->lastError());
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "core/formats.h"
 #include "core/utils.h"
+#include "platform/trash.h"
 #include "sharing/sharenames.h"
 
 #include <QCollator>
@@ -131,19 +132,18 @@ bool ReplaceReceivedThumbnail(const QSqlDatabase& db, int contact, const QString
 
 bool DeleteContact(const QSqlDatabase& db, int contact, const QString& home, QString* error)
 {
-    {
-        Transaction transaction(db);
-        if (!Exec(db, QStringLiteral("DELETE FROM FavoritasPart WHERE user = ?"), {contact},
-                  error) ||
-            !Exec(db, QStringLiteral("DELETE FROM PastasPartilhadas WHERE StarNumber = ?"),
-                  {contact}, error) ||
-            !transaction.commit())
-            return false;
-    }
+    // The folder first: where the trash refuses it, the contact stays whole instead of
+    // leaving its received files behind for the next contact given its number.
     const QString folder = ContactFolder(home, contact);
-    if (QFileInfo(folder).isDir() && !QFile::moveToTrash(folder)) {
-        *error =
-            QStringLiteral("Não foi possível enviar a pasta \"%1\" para a reciclagem.").arg(folder);
+    if (QFileInfo(folder).isDir() && !platform::MoveToTrash(folder, error))
+        return false;
+    Transaction transaction(db);
+    if (!Exec(db, QStringLiteral("DELETE FROM FavoritasPart WHERE user = ?"), {contact}, error) ||
+        !Exec(db, QStringLiteral("DELETE FROM PastasPartilhadas WHERE StarNumber = ?"), {contact},
+              error))
+        return false;
+    if (!transaction.commit()) {
+        *error = transaction.failureText();
         return false;
     }
     return true;

@@ -45,7 +45,8 @@ QString ReceivedComment(const QSqlDatabase& db, int contact, const QString& disk
 bool ReplaceReceivedThumbnail(const QSqlDatabase& db, int contact, const QString& recorded,
                               const QByteArray& jpeg, QString* error);
 
-// Removes the contact, its rows and (to the trash) its folder.
+// Removes the contact: its folder to the trash, then its rows. A folder the trash refuses
+// leaves the contact as it was, with the reason in *error.
 bool DeleteContact(const QSqlDatabase& db, int contact, const QString& home, QString* error);
 // Makes Shared and every contact's folder, writing RootFolder of the folders made. False
 // with the Portuguese message when Shared cannot be made; a contact folder that cannot be

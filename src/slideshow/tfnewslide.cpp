@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "effects.h"
 #include "platform/imagereader.h"
+#include "platform/trash.h"
 #include "slidemusic.h"
 #include "slidepictureview.h"
 #include "slidesteps.h"
@@ -493,10 +494,11 @@ void TFNewSlide::btDeleteClick()
     if (message(QMessageBox::Question, QStringLiteral("Confirma eliminação da Apresentação?"),
                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (!QFile::moveToTrash(mDocumentPath) && !QFile::remove(mDocumentPath)) {
-        message(QMessageBox::Critical,
-                QStringLiteral("Não foi possível eliminar \"%1\".").arg(mDocumentPath),
-                QMessageBox::Ok);
+    // To the trash, never erased for good: where no trash can be had the document stays
+    // and the editor stays open on it.
+    QString why;
+    if (!platform::MoveToTrash(mDocumentPath, &why)) {
+        message(QMessageBox::Critical, why, QMessageBox::Ok);
         return;
     }
     message(QMessageBox::Information, QStringLiteral("Apresentação eliminada."), QMessageBox::Ok);

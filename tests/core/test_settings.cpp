@@ -3,6 +3,7 @@
 #include "support/tempdir.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 using namespace vevez;
@@ -91,21 +92,110 @@ TEST_F(SettingsTest, ClearedSectionIsNotWrittenUntilAKeyIsAdded)
 {
     write("VEVEZ.INI", "[Path]\r\nBaseDir=a\r\n\r\n[Other]\r\nx=1\r\n");
     EXPECT_TRUE(ClearSettingsSection(ini(), "path"));
-    EXPECT_EQ(read(ini()), QByteArray("[Other]\r\nx=1\r\n\r\n"));
+    EXPECT_EQ(read(ini()), QByteArray("[Other]\r\nx=1\r\n"));
     EXPECT_TRUE(ClearSettingsSection(ini(), "New"));
     EXPECT_FALSE(read(ini()).contains("[New]"));
     EXPECT_TRUE(WriteSetting(ini(), "New", "k", "v"));
     EXPECT_TRUE(read(ini()).contains("[New]\r\nk=v\r\n"));
 }
 
-TEST_F(SettingsTest, NonUtf8FileIsReadAsWindows1252AndRewrittenAsUtf8)
+TEST_F(SettingsTest, NonUtf8LineIsReadAsWindows1252AndWrittenBackAsUtf8OnceChanged)
 {
     write("VEVEZ.INI", "[Path]\r\nBaseDir=C:\\F\xf3tos \x80\r\n");
     EXPECT_EQ(ReadSetting(ini(), "Path", "BaseDir"), QString::fromUtf8("C:\\Fótos €"));
     EXPECT_TRUE(WriteSetting(ini(), "Path", "BaseDirMusic", "Músicas"));
     EXPECT_EQ(ReadSetting(ini(), "Path", "BaseDir"), QString::fromUtf8("C:\\Fótos €"));
     EXPECT_EQ(ReadSetting(ini(), "Path", "BaseDirMusic"), QString::fromUtf8("Músicas"));
-    EXPECT_TRUE(read(ini()).contains("F\xc3\xb3tos"));
+    EXPECT_TRUE(WriteSetting(ini(), "Path", "BaseDir", "D:\\Fótos"));
+    EXPECT_EQ(read(ini()), QByteArray("[Path]\r\nBaseDir=D:\\F\xc3\xb3tos\r\n"
+                                      "BaseDirMusic=M\xc3\xbasicas\r\n"));
+}
+
+// Files as other editors and older programs leave them: every line end is a line end,
+// each line is read in its own encoding, and a write changes the one line it sets,
+// leaving every other byte as it was.
+TEST_F(SettingsTest, LineEndsAndEncodingsAreReadPerLineAndKeptByteForByte)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray content;
+        QList<std::array<const char*, 3>> reads; // section, key, value (UTF-8)
+        // BaseDir set to "/novas" and Sizes/Thumbnails=80 added, in that order.
+        QByteArray afterBaseDir;
+        QByteArray afterNewSection;
+    };
+    const Case cases[] = {
+        {"CR only",
+         "[Path]\rBaseDir=/fotos\rBaseDirMusic=/musica\r[StartUp]\rTips=OFF\r"
+         "[Desconhecida]\rChave=1\r",
+         {{"Path", "BaseDirMusic", "/musica"},
+          {"StartUp", "Tips", "OFF"},
+          {"Desconhecida", "Chave", "1"}},
+         "[Path]\rBaseDir=/novas\rBaseDirMusic=/musica\r[StartUp]\rTips=OFF\r"
+         "[Desconhecida]\rChave=1\r",
+         "[Path]\rBaseDir=/novas\rBaseDirMusic=/musica\r[StartUp]\rTips=OFF\r"
+         "[Desconhecida]\rChave=1\r\r[Sizes]\rThumbnails=80\r\r"},
+        {"LF",
+         "[Path]\nBaseDir=/fotos\n\n[StartUp]\nTips=OFF\n",
+         {{"StartUp", "Tips", "OFF"}},
+         "[Path]\nBaseDir=/novas\n\n[StartUp]\nTips=OFF\n",
+         "[Path]\nBaseDir=/novas\n\n[StartUp]\nTips=OFF\n\n[Sizes]\nThumbnails=80\n\n"},
+        {"CR LF, no line end at the close",
+         "[Path]\r\nBaseDir=/fotos\r\nDB=x",
+         {{"Path", "DB", "x"}},
+         "[Path]\r\nBaseDir=/novas\r\nDB=x",
+         "[Path]\r\nBaseDir=/novas\r\nDB=x\r\n\r\n[Sizes]\r\nThumbnails=80\r\n\r\n"},
+        {"mixed: LF lines outnumber the others",
+         "[Path]\r\nBaseDir=/fotos\n[StartUp]\rTips=OFF\nLast=1\n",
+         {{"StartUp", "Tips", "OFF"}, {"StartUp", "Last", "1"}},
+         "[Path]\r\nBaseDir=/novas\n[StartUp]\rTips=OFF\nLast=1\n",
+         "[Path]\r\nBaseDir=/novas\n[StartUp]\rTips=OFF\nLast=1\n\n[Sizes]\nThumbnails=80\n\n"},
+        {"UTF-8 with one Windows-1252 byte on another line",
+         "[Path]\r\nBaseDir=/fotos_a\xc3\xa7\xc3\xa3o\r\n[Notas]\r\nTexto=caf\xe9\r\n",
+         {{"Path", "BaseDir", "/fotos_ação"}, {"Notas", "Texto", "café"}},
+         "[Path]\r\nBaseDir=/novas\r\n[Notas]\r\nTexto=caf\xe9\r\n",
+         "[Path]\r\nBaseDir=/novas\r\n[Notas]\r\nTexto=caf\xe9\r\n\r\n"
+         "[Sizes]\r\nThumbnails=80\r\n\r\n"},
+        {"Windows-1252 throughout, unknown keys, a comment and text before the sections",
+         "; feito \xe0 m\xe3o\r\n[Path]\r\nBaseDirMusic=C:\\M\xfasica\r\nBaseDir=C:\\F\xf3tos\r\n"
+         "Futura=\x80\r\n\r\n[Sizes]\r\nDirFolder=245\r\n\r\n\x1a",
+         {{"Path", "BaseDirMusic", "C:\\Música"},
+          {"Path", "BaseDir", "C:\\Fótos"},
+          {"Path", "Futura", "€"},
+          {"Sizes", "DirFolder", "245"}},
+         "; feito \xe0 m\xe3o\r\n[Path]\r\nBaseDirMusic=C:\\M\xfasica\r\nBaseDir=/novas\r\n"
+         "Futura=\x80\r\n\r\n[Sizes]\r\nDirFolder=245\r\n\r\n\x1a",
+         "; feito \xe0 m\xe3o\r\n[Path]\r\nBaseDirMusic=C:\\M\xfasica\r\nBaseDir=/novas\r\n"
+         "Futura=\x80\r\n\r\n[Sizes]\r\nDirFolder=245\r\nThumbnails=80\r\n\r\n\x1a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("VEVEZ.INI", c.content);
+        for (const auto& [section, key, value] : c.reads)
+            EXPECT_EQ(ReadSetting(ini(), section, key), QString::fromUtf8(value)) << key;
+        ASSERT_TRUE(WriteSetting(ini(), "Path", "BaseDir", "/novas"));
+        EXPECT_EQ(read(ini()), c.afterBaseDir);
+        ASSERT_TRUE(WriteSetting(ini(), "Sizes", "Thumbnails", "80"));
+        EXPECT_EQ(read(ini()), c.afterNewSection);
+        EXPECT_EQ(ReadSetting(ini(), "Path", "BaseDir"), QStringLiteral("/novas"));
+        for (const auto& [section, key, value] : c.reads) {
+            if (QByteArray(key) != "BaseDir")
+                EXPECT_EQ(ReadSetting(ini(), section, key), QString::fromUtf8(value)) << key;
+        }
+    }
+}
+
+// Clearing a section takes out its lines only, and no later section of the same name
+// takes its place.
+TEST_F(SettingsTest, ClearingASectionKeepsTheRestOfTheFileByteForByte)
+{
+    write("VEVEZ.INI", "[Path]\nBaseDir=/f\n[Lista]\r0=a\r1=b\r[Outra]\nx=\xe9\n[lista]\n2=c\n");
+    ASSERT_TRUE(ClearSettingsSection(ini(), "LISTA"));
+    EXPECT_EQ(read(ini()), QByteArray("[Path]\nBaseDir=/f\n[Outra]\nx=\xe9\n"));
+    EXPECT_EQ(ReadSetting(ini(), "Lista", "2"), QString());
+    ASSERT_TRUE(WriteSetting(ini(), "Lista", "0", "z"));
+    EXPECT_EQ(read(ini()), QByteArray("[Path]\nBaseDir=/f\n[Outra]\nx=\xe9\n\n[Lista]\n0=z\n\n"));
 }
 
 TEST_F(SettingsTest, NumbersAndFlagsFallBackToTheirDefaults)
@@ -134,10 +224,13 @@ TEST(Settings, FailedWriteIsReported)
     QString error;
     EXPECT_FALSE(WriteSetting(file, "A", "k", "2", &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(ClearSettingsSection(file, "A", &error));
     EXPECT_EQ(ReadSetting(file, "A", "k"), before);
-    EXPECT_EQ(reported.size(), 2);
-    EXPECT_EQ(reported.value(1), file + u'|' + error);
+    // A folder where the file should be cannot even be read.
+    QTemporaryDir folder;
+    QString clearError;
+    EXPECT_FALSE(ClearSettingsSection(folder.path(), "A", &clearError));
+    EXPECT_FALSE(clearError.isEmpty());
+    EXPECT_EQ(reported, QStringList({file + u'|' + error, folder.path() + u'|' + clearError}));
     SetSettingsWriteFailureHandler({});
 }
 

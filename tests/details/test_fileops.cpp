@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/wallpaper.h"
 #include "support/tempdir.h"
+#include "support/trashhome.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -190,12 +191,12 @@ TEST_F(FileOpsTest, FullDestinationKeepsTheOldFileAndLeavesNoPartialCopy)
     EXPECT_EQ(QDir(mDestino).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-TEST_F(FileOpsTest, TrashRemovesRowsFirstAndOnlyTrashesWhatExists)
+// A new account has no ~/.local/share: the trash is made there, and nothing lands in
+// the folder the program was started from. Files already gone only lose their row.
+TEST_F(FileOpsTest, TrashGoesToTheHomeTrashOfANewAccountAndRowsFollowTheFiles)
 {
-    // Keep the trash inside the test folder.
-    qputenv("HOME", path(QStringLiteral("home")).toUtf8());
-    qputenv("XDG_DATA_HOME", path(QStringLiteral("home/.local/share")).toUtf8());
-    QDir().mkpath(path(QStringLiteral("home/.local/share")));
+    TrashSurroundings surroundings;
+    surroundings.newAccount(path(QStringLiteral("conta")), path(QStringLiteral("arranque")));
 
     const QString kept = photo(QStringLiteral("fica.jpg"));
     const QString binned = photo(QStringLiteral("vai embora.jpg"));
@@ -207,11 +208,34 @@ TEST_F(FileOpsTest, TrashRemovesRowsFirstAndOnlyTrashesWhatExists)
     EXPECT_EQ(report.rowsRemoved, 2);
     EXPECT_EQ(report.trashed, 1);
     EXPECT_FALSE(QFileInfo::exists(binned));
-    EXPECT_EQ(read(path(QStringLiteral("home/.local/share/Trash/files/vai embora.jpg"))),
-              FixtureBytes("Reagan.jpg"));
+    const QString trash = path(QStringLiteral("conta/.local/share/Trash"));
+    EXPECT_EQ(read(trash + QStringLiteral("/files/vai embora.jpg")), FixtureBytes("Reagan.jpg"));
+    ExpectTrashInfo(trash, QStringLiteral("vai embora.jpg"), binned);
+    EXPECT_EQ(EntriesBelow(path(QStringLiteral("arranque"))), QStringList());
     EXPECT_TRUE(rowsOf(binned).isEmpty());
     EXPECT_TRUE(rowsOf(gone).isEmpty());
     EXPECT_EQ(rowsOf(kept).size(), 1);
+}
+
+// Where no trash can be had the photo stays, and so does its row; the report says why.
+TEST_F(FileOpsTest, TrashRefusedKeepsThePhotoAndItsRow)
+{
+    TrashSurroundings surroundings;
+    surroundings.newAccount(path(QStringLiteral("conta")), path(QStringLiteral("arranque")));
+    write(QStringLiteral("ficheiro"), "a file where a folder should be");
+    TrashSurroundings::setDataHome(path(QStringLiteral("ficheiro/share")));
+
+    const QString stays = photo(QStringLiteral("fica.jpg"));
+    const TrashReport report = SendToTrash(mCatalogue.database(), {stays});
+    EXPECT_EQ(report.trashed, 0);
+    EXPECT_EQ(report.rowsRemoved, 0);
+    ASSERT_EQ(report.errors.size(), 1);
+    EXPECT_TRUE(report.errors[0].startsWith(QStringLiteral("Não foi possível enviar")))
+        << report.errors[0].toStdString();
+    EXPECT_EQ(read(stays), FixtureBytes("Reagan.jpg"));
+    EXPECT_EQ(rowsOf(stays), QStringList{expectedRow(stays)});
+    EXPECT_EQ(EntriesBelow(path(QStringLiteral("arranque"))), QStringList());
+    EXPECT_EQ(EntriesBelow(path(QStringLiteral("conta"))), QStringList());
 }
 
 TEST_F(FileOpsTest, ExternalEditorGetsThePathWithBlanksAsOneArgument)

@@ -5,21 +5,26 @@
 #include "app/messages.h"
 #include "browse/details/detailspanel.h"
 #include "browse/folderlisting.h"
+#include "browse/foldertree.h"
 #include "browse/thumbmodel.h"
 #include "browse/thumbview.h"
 #include "core/homefolder.h"
 #include "core/settings.h"
+#include "favourites/favourites.h"
 #include "support/fulldisk.h"
 #include "support/tempdir.h"
+#include "support/trashhome.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -75,8 +80,9 @@ protected:
                 mShown << text;
                 return QMessageBox::Yes;
             });
-        const QString home = path(QStringLiteral("home"));
-        mHome = home;
+        if (mHome.isEmpty())
+            mHome = path(QStringLiteral("home"));
+        const QString home = mHome;
         QDir().mkpath(home);
         // The metadata column shows from the start.
         WriteSetting(QDir(home).filePath(QStringLiteral("VEVEZ.INI")), QStringLiteral("EXIF"),
@@ -275,4 +281,156 @@ TEST_F(MainWindowDetailsTest, SettingsThatCannotBeWrittenAreReported)
     EXPECT_TRUE(mShown[0].startsWith(
         QStringLiteral("Não foi possível gravar as definições em \"VEVEZ.INI\"")))
         << mShown[0].toStdString();
+}
+
+// A new account has no ~/.local/share: "Enviar para a Reciclagem" makes the home trash
+// and nothing lands in the folder the program was started from. Where no trash can be
+// had, the photo, its row and its cell stay, and the user is told why.
+TEST_F(MainWindowDetailsTest, RecycleUsesTheHomeTrashOfANewAccountAndRefusesWithoutOne)
+{
+    TrashSurroundings surroundings;
+    surroundings.newAccount(path(QStringLiteral("conta")), path(QStringLiteral("arranque")));
+    const QString source = path(QStringLiteral("Origem"));
+    write(QStringLiteral("Origem/a.jpg"), FixtureBytes("Reagan.jpg"));
+    write(QStringLiteral("Origem/b.jpg"), FixtureBytes("Reagan.jpg"));
+    open(source, 2);
+    ASSERT_EQ(rowCountFor(source), 2);
+    const auto listed = [&](int cells) {
+        return WaitFor([&] {
+            return !mWindow->mListing->isRunning() &&
+                   mWindow->IVThumb->thumbModel()->rowCount() == cells;
+        });
+    };
+
+    select({0});
+    const QString binned = mWindow->IVThumb->thumbModel()->cell(0).fileName;
+    mShown.clear();
+    mWindow->RecycleBin_Click();
+    ASSERT_TRUE(listed(1));
+    EXPECT_EQ(mShown, QStringList{QStringLiteral("Enviar \"a.jpg\" para a Reciclagem?")});
+    EXPECT_FALSE(QFileInfo::exists(binned));
+    EXPECT_EQ(rowCountFor(source), 1);
+    ExpectTrashInfo(path(QStringLiteral("conta/.local/share/Trash")), QStringLiteral("a.jpg"),
+                    binned);
+    EXPECT_EQ(EntriesBelow(path(QStringLiteral("arranque"))), QStringList());
+
+    write(QStringLiteral("ficheiro"), "a file where a folder should be");
+    TrashSurroundings::setDataHome(path(QStringLiteral("ficheiro/share")));
+    select({0});
+    const QString stays = mWindow->IVThumb->thumbModel()->cell(0).fileName;
+    mShown.clear();
+    mWindow->RecycleBin_Click();
+    ASSERT_TRUE(listed(1));
+    ASSERT_EQ(mShown.size(), 2) << mShown.join(u'|').toStdString();
+    EXPECT_TRUE(mShown[1].startsWith(
+        QStringLiteral("Não foi possível enviar \"%1\" para a Reciclagem: ").arg(stays)))
+        << mShown[1].toStdString();
+    EXPECT_TRUE(mShown[1].endsWith(QStringLiteral("O ficheiro ficou onde estava.")));
+    EXPECT_EQ(read(stays), FixtureBytes("Reagan.jpg"));
+    EXPECT_EQ(rowCountFor(source), 1);
+    EXPECT_EQ(mWindow->IVThumb->thumbModel()->cell(0).fileName, stays);
+    EXPECT_EQ(EntriesBelow(path(QStringLiteral("arranque"))), QStringList());
+}
+
+// The program's home folder (catalogue and settings) on a disk with no room left.
+class FullHomeTest : public MainWindowDetailsTest
+{
+protected:
+    void SetUp() override
+    {
+        // Room for a new catalogue and its backup copy, so that nothing fails before the
+        // test fills the disk.
+        const std::string why = mDisk.mount("8m");
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        mHome = mDisk.path(QStringLiteral("home"));
+        MainWindowDetailsTest::SetUp();
+    }
+
+    // Takes the last free byte once the window has settled; nothing may have failed
+    // before. The start's backup copy of the catalogue must be done first: one cut short
+    // by the full disk would give its room back.
+    // A connection of the test's own stays open on the catalogue meanwhile: when the last
+    // one closes, the engine removes its journal files, and that room would come back too.
+    void fill()
+    {
+        mWindow->catalogue().waitForCheck();
+        ASSERT_EQ(mShown, QStringList());
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kHolder);
+        holder.setDatabaseName(QDir(mHome).filePath(QLatin1String(kCatalogueFileName)));
+        ASSERT_TRUE(holder.open());
+        QSqlQuery read = RunQuery(holder, QStringLiteral("SELECT count(*) FROM AuxThumb"));
+        ASSERT_TRUE(read.next());
+        mDisk.fill();
+    }
+
+    void TearDown() override
+    {
+        MainWindowDetailsTest::TearDown();
+        if (QSqlDatabase::contains(kHolder)) {
+            QSqlDatabase::database(kHolder).close();
+            QSqlDatabase::removeDatabase(kHolder);
+        }
+    }
+
+    static constexpr QLatin1String kHolder{"full-home-holder"};
+
+    // Every box says what could not be done and why, in Portuguese: never the engine's
+    // own words as the message, never a bare reason.
+    void expectToldInPortuguese()
+    {
+        ASSERT_FALSE(mShown.isEmpty());
+        for (const QString& text : std::as_const(mShown)) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Não foi possível "))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("o disco está cheio"))) << text.toStdString();
+            for (const char* engine : {"database", "disk is full", "transac", "Unable"})
+                EXPECT_FALSE(text.contains(QLatin1String(engine))) << text.toStdString();
+        }
+    }
+
+    ScratchDisk mDisk;
+};
+
+TEST_F(FullHomeTest, AFavouriteThatCannotBeKeptSaysWhatFailedAndWhy)
+{
+    write(QStringLiteral("Fotos/a.jpg"), FixtureBytes("Reagan.jpg"));
+    const QSqlDatabase db = mWindow->catalogue().database();
+    const int praia = AddFavouriteFolder(db, FavouriteKind::Photos, QStringLiteral("Praia"));
+    ASSERT_GE(praia, 0);
+    open(path(QStringLiteral("Fotos")), 1);
+    select({0});
+    fill();
+
+    QMetaObject::invokeMethod(mWindow->PopMnuFav, "aboutToShow");
+    ASSERT_EQ(mWindow->PopMnuFav->actions().size(), 1);
+    mWindow->PopMnuFav->actions()[0]->trigger();
+    const QStringList favourites = mShown.filter(QStringLiteral("Favoritas"));
+    ASSERT_EQ(favourites.size(), 1) << mShown.join(u'|').toStdString();
+    EXPECT_TRUE(favourites[0].startsWith(
+        QStringLiteral("Não foi possível adicionar \"a.jpg\" às Favoritas:\n")))
+        << favourites[0].toStdString();
+    expectToldInPortuguese();
+    QSqlQuery count = RunQuery(db, QStringLiteral("SELECT count(*) FROM Favoritas"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 0);
+}
+
+// Choosing a folder writes it as the start folder; on a full disk the user learns that
+// the settings could not be kept, and why (not a bare "o disco está cheio."). The folder
+// is empty, so that no index write fails at the same time (a write cut short can give
+// some room back).
+TEST_F(FullHomeTest, ChoosingAFolderOnAFullHomeDiskSaysWhatCouldNotBeKept)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Outra"))));
+    fill();
+    ASSERT_TRUE(mWindow->ShellTree->selectFolder(path(QStringLiteral("Outra"))));
+    ASSERT_TRUE(WaitFor([&] {
+        return !mWindow->mListing->isRunning() &&
+               !mShown.filter(QStringLiteral("definições")).isEmpty();
+    })) << mShown.join(u'|').toStdString()
+        << " free " << QStorageInfo(mHome).bytesAvailable();
+    EXPECT_TRUE(mShown.filter(QStringLiteral("definições"))[0].startsWith(
+        QStringLiteral("Não foi possível gravar as definições em \"VEVEZ.INI\":\no disco está "
+                       "cheio.")));
+    expectToldInPortuguese();
 }

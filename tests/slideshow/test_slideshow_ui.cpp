@@ -4,6 +4,7 @@
 #include "slideshow/tftrans.h"
 
 #include "slidefixtures.h"
+#include "support/trashhome.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -158,6 +159,37 @@ TEST_F(SlideWindowsTest, EditorOpensADocumentTestsTheEffectAndDeletesIt)
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("xdg/Trash/files/Velho.sls"))));
     EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("/Novo.sls")));
     EXPECT_FALSE(editor.isVisible());
+}
+
+// "Apagar SlideShow" where no trash can be had: the document is neither erased for good
+// nor put anywhere else; the editor says why and stays open on it.
+TEST_F(SlideWindowsTest, DeletingWithoutATrashKeepsTheDocumentAndSaysWhy)
+{
+    TrashSurroundings surroundings;
+    surroundings.newAccount(path(QStringLiteral("conta")), path(QStringLiteral("arranque")));
+    write(QStringLiteral("ficheiro"), "a file where a folder should be");
+    TrashSurroundings::setDataHome(path(QStringLiteral("ficheiro/share")));
+    const QStringList photos = MakeSlidePhotos(path(QStringLiteral("fotos")),
+                                               {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    const QByteArray content =
+        QStringLiteral("[Geral]\r\nTitulo=Fica\r\n[TotalFotos]\r\nCount=2\r\n"
+                       "[Fotos]\r\n0=%1\r\n1=%2\r\n")
+            .arg(photos[0], photos[1])
+            .toUtf8();
+    const QString document = write(QStringLiteral("home/Slideshows/Fica.sls"), content);
+    TFNewSlide editor;
+    answer(editor, QMessageBox::Yes);
+    editor.OpenDocument(document, folder());
+    editor.show();
+    editor.btDelete->click();
+    ASSERT_EQ(mMessages.size(), 2) << mMessages.join(u'|').toStdString();
+    EXPECT_EQ(mMessages[0], QStringLiteral("Confirma eliminação da Apresentação?"));
+    EXPECT_TRUE(mMessages[1].startsWith(QStringLiteral("Não foi possível enviar")))
+        << mMessages[1].toStdString();
+    EXPECT_TRUE(mMessages[1].endsWith(QStringLiteral("O ficheiro ficou onde estava.")));
+    EXPECT_EQ(read(document), content);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(EntriesBelow(path(QStringLiteral("arranque"))), QStringList());
 }
 
 TEST_F(SlideWindowsTest, TestEffectNeedsTwoPhotos)

@@ -27,15 +27,17 @@ public:
     ScratchDisk(const ScratchDisk&) = delete;
     ScratchDisk& operator=(const ScratchDisk&) = delete;
 
-    // Empty when mounted, otherwise the reason to skip.
-    std::string mount()
+    // Empty when mounted, otherwise the reason to skip. The size is tmpfs's ("512k",
+    // "8m"): room for what a test puts there before filling the rest.
+    std::string mount(const char* size = "512k")
     {
         if (::geteuid() != 0)
             return "mounting a small tmpfs needs root";
         if (!mMountPoint.isValid())
             return "no temporary folder";
+        const std::string options = std::string("size=") + size + ",mode=0777";
         if (::mount("tmpfs", QFile::encodeName(mMountPoint.path()).constData(), "tmpfs", 0,
-                    "size=512k,mode=0777") != 0) {
+                    options.c_str()) != 0) {
             return std::string("tmpfs could not be mounted: ") + std::strerror(errno);
         }
         mMounted = true;

@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "core/utils.h"
 #include "platform/imagereader.h"
+#include "platform/trash.h"
 #include "platform/wallpaper.h"
 
 #include <QDir>
@@ -269,22 +270,28 @@ TransferReport ExportFiles(const QSqlDatabase& db, const QStringList& files, con
 TrashReport SendToTrash(const QSqlDatabase& db, const QStringList& files)
 {
     TrashReport report;
+    // A file the trash refused stays on disk, and so does its row: the view keeps
+    // showing what is still there.
+    QStringList gone;
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink()) {
+            gone.append(file);
+            continue;
+        }
+        QString error;
+        if (platform::MoveToTrash(file, &error)) {
+            ++report.trashed;
+            gone.append(file);
+        } else {
+            report.errors.append(error);
+        }
+    }
     if (HasCatalogue(db)) {
-        for (const QString& file : files) {
+        for (const QString& file : std::as_const(gone)) {
             QSqlQuery query =
                 RunQuery(db, QStringLiteral("DELETE FROM AuxThumb WHERE path = ? AND file = ?"),
                          {FolderOf(file), NameOf(file)});
             report.rowsRemoved += std::max(0, query.numRowsAffected());
-        }
-    }
-    for (const QString& file : files) {
-        if (!QFileInfo::exists(file))
-            continue;
-        if (QFile::moveToTrash(file)) {
-            ++report.trashed;
-        } else {
-            report.errors.append(
-                QStringLiteral("\"%1\" não pôde ser enviado para a Reciclagem.").arg(file));
         }
     }
     return report;

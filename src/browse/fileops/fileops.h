@@ -75,8 +75,9 @@ struct TrashReport
     QStringList errors;
 };
 
-// Removes the index row of every file first, then moves the files that still exist to
-// the desktop trash (freedesktop.org). Files already gone only lose their row.
+// Moves the files that still exist to the desktop trash (platform/trash.h), then removes
+// the index rows of the files that are gone. Files already gone only lose their row; a
+// file the trash refuses keeps its row, and errors holds the reason, ready to show.
 TrashReport SendToTrash(const QSqlDatabase& db, const QStringList& files);
 
 // Starts the external editor with the photo as one argument (a path with blanks arrives

@@ -287,7 +287,7 @@ void TFView::Favoritas_Click(int star)
     QString error;
     if (!mServices.addFavourite(star, QDir::toNativeSeparators(info.absolutePath()),
                                 info.fileName(), &error))
-        reportError(QStringLiteral("Não foi possível adicionar a foto às Favoritas.\n") + error);
+        reportError(QStringLiteral("Não foi possível adicionar a foto às Favoritas:\n") + error);
 }
 
 void TFView::setVisible(bool visible)
